@@ -1,0 +1,6 @@
+#pragma once
+// The version the programs report.
+
+namespace kavrin {
+const char* Version();
+}

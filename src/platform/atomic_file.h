@@ -1,0 +1,31 @@
+#pragma once
+// Replacing a file whole or not at all: a temporary file in the same folder,
+// fsync, rename. A crash or a full disk leaves the old file as it was.
+
+#include <cstddef>
+#include <string>
+
+namespace kavrin {
+
+class AtomicFile {
+ public:
+  // host_path is the file to replace (a symlink is followed to its target;
+  // an existing file's mode is kept). Throws DosError.
+  explicit AtomicFile(const std::string& host_path);
+  ~AtomicFile();  // removes the temporary file unless committed
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  void Write(const void* data, size_t size);  // 61 on a full disk
+  int fd() const { return fd_; }               // for copy_file_range and the like
+  // fsync, rename over the target, fsync the folder.
+  void Commit();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace kavrin

@@ -1,0 +1,29 @@
+#pragma once
+// BASIC-style numbered files over DOS paths. Every failure throws DosError.
+
+#include "platform/text.h"
+
+namespace kavrin {
+
+enum class OpenMode { kInput, kOutput, kAppend };
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // Lowest file number not in use (from 1); 67 when none is left.
+  virtual int FreeFile() = 0;
+  // 55 when the number is in use or the file is already open; opening for
+  // input a missing file is 53, a missing folder 76.
+  virtual void Open(const Text& dos_path, OpenMode mode, int number) = 0;
+  // True when no byte is left or the next byte is Ctrl-Z.
+  virtual bool AtEnd(int number) = 0;
+  // One line: CR ends it (a LF right after is consumed), a lone LF stays,
+  // NUL is dropped, Ctrl-Z ends the file. 62 when nothing is left.
+  virtual Text ReadLine(int number) = 0;
+  virtual void Close(int number) = 0;
+  virtual void CloseAll() = 0;
+  // 53 when no file matches, 55 when it is open.
+  virtual void Delete(const Text& dos_path) = 0;
+};
+
+}  // namespace kavrin
