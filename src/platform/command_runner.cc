@@ -1,0 +1,15 @@
+#include "platform/command_runner.h"
+
+#include "platform/dos_error.h"
+
+namespace kavrin {
+
+void RunCommand(const Text& text, Console& console, CommandRunner& runner) {
+  if (static_cast<int64_t>(text.size()) > kMaxCommandLength) {
+    ThrowDos(dos::kIllegalFunctionCall);
+  }
+  console.Flush();
+  runner.Start(text);
+}
+
+}  // namespace kavrin
