@@ -1,0 +1,58 @@
+#pragma once
+// Test support: a temporary host folder that stands in for a DOS drive, and
+// running the project's programs in it as a user would.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kavrin::testing {
+
+class TempDrive {
+ public:
+  TempDrive();   // a fresh folder under $TMPDIR
+  ~TempDrive();  // removed with everything in it
+  TempDrive(const TempDrive&) = delete;
+  TempDrive& operator=(const TempDrive&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  // Writes a file (making its folders); relative to the root.
+  void Write(const std::string& relative, const std::string& bytes) const;
+  std::string Read(const std::string& relative) const;  // "" when missing
+  bool Exists(const std::string& relative) const;
+  // Every file below the root, relative, sorted.
+  std::vector<std::string> Files() const;
+
+ private:
+  std::string root_;
+};
+
+struct RunResult {
+  int exit_code = -1;  // 128 + signal when killed
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::string cwd;                           // host folder to run in
+  std::map<std::string, std::string> env;    // set on top of a minimal environment
+  std::vector<std::string> unset;            // removed from it
+  std::string input;                         // standard input
+  double kill_after_seconds = 0;             // SIGKILL after this long (0: never)
+};
+
+// Runs argv[0] (a host path) with a minimal environment (PATH=/usr/bin:/bin,
+// HOME, LANG=C) plus options.env, and collects its output.
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options);
+
+// A program of the build tree, e.g. Program("kavrin").
+std::string Program(const std::string& name);
+
+// Runs a shell command line (for peers such as zip and unzip); its output.
+RunResult Shell(const std::string& command_line, const std::string& cwd = "");
+
+// Whether a peer program is on the PATH.
+bool HaveProgram(const std::string& name);
+
+}  // namespace kavrin::testing
