@@ -1,0 +1,66 @@
+#include "testing/installation.h"
+
+#include <stdexcept>
+
+namespace kavrin::testing {
+
+namespace {
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+void MakeInstallation(const TempDrive& drive, const InstallationSpec& spec) {
+  drive.Write("WINDOWS/SYSTEM/WIN.CNF", spec.loader);
+  drive.Write("WINDOWS/SYSTEM/VGALOGO.LGO", spec.logo_code);
+  drive.Write("WINDOWS/WIN.COM", spec.win_com);
+  if (spec.pictures.empty()) return;
+  const std::string staging = "staging";
+  std::string names;
+  for (const auto& [name, bytes] : spec.pictures) {
+    drive.Write(staging + "/" + name, bytes);
+    names += " " + Quote(name);
+  }
+  const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
+  drive.Write("WINDOWS/RLE/.keep", "");
+  std::string command = "zip -q -X " + Quote(zip) + names;
+  if (!spec.comment.empty())
+    command = "printf '%s\\n' " + Quote(spec.comment) + " | zip -q -z -X " + Quote(zip) + names;
+  const RunResult made = Shell(command, drive.Path(staging));
+  if (made.exit_code != 0) throw std::runtime_error("zip failed: " + made.err);
+  Shell("rm -rf " + Quote(drive.Path(staging)) + " " + Quote(drive.Path("WINDOWS/RLE/.keep")));
+}
+
+RunResult RunKavrin(const TempDrive& drive, const std::vector<std::string>& words,
+                    double kill_after_seconds) {
+  std::vector<std::string> argv = {Program("kavrin")};
+  argv.insert(argv.end(), words.begin(), words.end());
+  RunOptions options;
+  options.cwd = drive.root();
+  options.env["DOSDRIVE_C"] = drive.root();
+  options.unset = {"COMSPEC"};
+  options.kill_after_seconds = kill_after_seconds;
+  return Run(argv, options);
+}
+
+std::string ArchiveComment(const std::string& zip_path) {
+  const std::string shown = Shell("unzip -z " + Quote(zip_path)).out;
+  const size_t line_end = shown.find('\n');
+  std::string comment = line_end == std::string::npos ? "" : shown.substr(line_end + 1);
+  while (!comment.empty() && (comment.back() == '\n' || comment.back() == '\r')) comment.pop_back();
+  return comment;
+}
+
+bool ArchiveTestsClean(const std::string& zip_path) {
+  return Shell("unzip -tq " + Quote(zip_path)).exit_code == 0;
+}
+
+std::string MemberBytes(const std::string& zip_path, const std::string& member) {
+  return Shell("unzip -p " + Quote(zip_path) + " " + Quote(member)).out;
+}
+
+}  // namespace kavrin::testing

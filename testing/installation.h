@@ -1,0 +1,36 @@
+#pragma once
+// Test support: a Windows installation with a logo archive on a temporary
+// drive, built with the real peers (Info-ZIP zip), and its checks.
+
+#include <map>
+#include <string>
+
+#include "testing/temp_drive.h"
+
+namespace kavrin::testing {
+
+struct InstallationSpec {
+  std::string loader = "LOADER-BYTES\r\n\x1a tail";   // WINDOWS/SYSTEM/WIN.CNF
+  std::string logo_code = std::string("LOGO-ROUTINE\0\x1a\r\n", 16);  // WINDOWS/SYSTEM/VGALOGO.LGO
+  std::string win_com = "ORIGINAL WIN.COM";           // WINDOWS/WIN.COM
+  std::map<std::string, std::string> pictures;         // name -> bytes, in RLE.ZIP
+  std::string comment;                                 // set with zip -z when not empty
+};
+
+// Lays the installation out under drive.root(): WINDOWS/SYSTEM/..., and
+// WINDOWS/RLE/RLE.ZIP made by `zip`. Throws when zip fails.
+void MakeInstallation(const TempDrive& drive, const InstallationSpec& spec);
+
+// Runs build/bin/kavrin with drive C: at the drive's root, the current
+// folder there, and COMSPEC unset so the program picks its own interpreter.
+RunResult RunKavrin(const TempDrive& drive, const std::vector<std::string>& words = {},
+                    double kill_after_seconds = 0);
+
+// The archive comment as `unzip -z` shows it, without the archive line.
+std::string ArchiveComment(const std::string& zip_path);
+// Whether `unzip -t` finds no error.
+bool ArchiveTestsClean(const std::string& zip_path);
+// A member's bytes as `unzip -p` gives them.
+std::string MemberBytes(const std::string& zip_path, const std::string& member);
+
+}  // namespace kavrin::testing
