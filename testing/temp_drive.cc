@@ -91,7 +91,7 @@ void Pump(int in_fd, int out_fd, int err_fd, const std::string& input, RunResult
     if (kill_after > 0 && !killed) {
       const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (elapsed >= kill_after) {
-        kill(pid, SIGKILL);
+        kill(-pid, SIGKILL);
         killed = true;
       } else {
         timeout = static_cast<int>((kill_after - elapsed) * 1000) + 1;
@@ -125,6 +125,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     signal(SIGPIPE, SIG_DFL);
     dup2(in[0], 0);
     dup2(out[1], 1);
@@ -135,6 +136,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     execve(a[0], a.data(), e.data());
     _exit(127);
   }
+  setpgid(pid, pid);  // both sides, so that the group exists before any kill
   close(in[0]);
   close(out[1]);
   close(err[1]);

@@ -39,7 +39,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;    // set on top of a minimal environment
   std::vector<std::string> unset;            // removed from it
   std::string input;                         // standard input
-  double kill_after_seconds = 0;             // SIGKILL after this long (0: never)
+  // SIGKILL to the program and everything it started, after this long
+  // (0: never): a crash or a power cut as far as the files can tell.
+  double kill_after_seconds = 0;
 };
 
 // Runs argv[0] (a host path) with a minimal environment (PATH=/usr/bin:/bin,

@@ -1,0 +1,154 @@
+// Crashes and full disks during a run: whatever happens, every file the user
+// cares about is either the old one or the whole new one.
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "testing/installation.h"
+
+namespace kavrin::testing {
+namespace {
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  return bytes;
+}
+
+InstallationSpec ThreePictures(size_t loader_size, size_t picture_size) {
+  InstallationSpec spec;
+  spec.loader = RandomBytes(loader_size, 1);
+  spec.pictures = {{"A.RLE", RandomBytes(picture_size, 2)},
+                   {"B.RLE", RandomBytes(picture_size, 3)},
+                   {"C.RLE", RandomBytes(picture_size, 4)}};
+  spec.win_com = spec.loader + spec.logo_code + RandomBytes(picture_size, 5);
+  spec.comment = "A.RLE";
+  return spec;
+}
+
+bool HavePeers() { return HaveProgram("zip") && HaveProgram("unzip"); }
+
+// What a run may leave behind, wherever it was stopped.
+void ExpectWholeFiles(const TempDrive& drive, const InstallationSpec& spec) {
+  std::set<std::string> whole_win_com = {spec.win_com};
+  for (const auto& [name, bytes] : spec.pictures)
+    whole_win_com.insert(spec.loader + spec.logo_code + bytes);
+  EXPECT_TRUE(whole_win_com.count(drive.Read("WINDOWS/WIN.COM")))
+      << "WIN.COM is neither the old one nor a whole new one";
+  if (drive.Exists("WINDOWS/WINCOM.SAV"))
+    EXPECT_EQ(drive.Read("WINDOWS/WINCOM.SAV"), spec.win_com) << "WINCOM.SAV is not whole";
+  const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
+  EXPECT_TRUE(ArchiveTestsClean(zip));
+  for (const auto& [name, bytes] : spec.pictures)
+    EXPECT_EQ(MemberBytes(zip, name), bytes) << name << " changed in RLE.ZIP";
+}
+
+TEST(KilledRuns, LeaveEveryFileOldOrWhole) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  const InstallationSpec spec = ThreePictures(200000, 40000);
+  MakeInstallation(drive, spec);
+
+  // One whole run tells how long a run takes here, so that the kills fall
+  // inside runs rather than after them.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunKavrin(drive).exit_code, 0);
+  const double run_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ExpectWholeFiles(drive, spec);
+  ASSERT_TRUE(drive.Exists("WINDOWS/WINCOM.SAV"));
+  ASSERT_TRUE(Shell("rm " + drive.Path("WINDOWS/WINCOM.SAV")).exit_code == 0);
+
+  std::mt19937 rng(20261220);
+  std::uniform_real_distribution<double> moment(0.0, run_seconds * 1.2);
+  for (int run = 0; run < 50 && !HasFailure(); ++run) {
+    SCOPED_TRACE("killed run " + std::to_string(run));
+    RunKavrin(drive, {}, moment(rng));
+    ExpectWholeFiles(drive, spec);
+  }
+  // Whatever the kills left, the next whole run still works.
+  EXPECT_EQ(RunKavrin(drive).exit_code, 0);
+  ExpectWholeFiles(drive, spec);
+}
+
+// A small tmpfs of our own, filled up to leave a given number of bytes.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    if (geteuid() != 0) { reason_ = "needs root to mount a tmpfs"; return; }
+    if (mount("tmpfs", drive_.root().c_str(), "tmpfs", 0, "size=4m") != 0) {
+      reason_ = "cannot mount a tmpfs here";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(drive_.root().c_str(), MNT_DETACH);
+  }
+  const std::string& skip_reason() const { return reason_; }
+  const TempDrive& drive() const { return drive_; }
+
+  void LeaveFree(size_t bytes) {
+    struct statvfs info;
+    ASSERT_EQ(statvfs(drive_.root().c_str(), &info), 0);
+    const size_t free_bytes = static_cast<size_t>(info.f_bavail) * info.f_frsize;
+    ASSERT_GT(free_bytes, bytes);
+    drive_.Write("FILLER", std::string(free_bytes - bytes, 'F'));
+  }
+
+ private:
+  TempDrive drive_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+struct FullDiskCase {
+  const char* moment;
+  bool backup_exists;
+  size_t free_bytes;
+};
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+// Sizes: WIN.CNF 200 KB, pictures 40 KB (incompressible), so RLE.ZIP is
+// about 120 KB and a new WIN.COM about 240 KB.
+TEST_P(FullDisk, LeavesOldFilesWhole) {
+  const FullDiskCase& c = GetParam();
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  SmallDisk disk;
+  if (!disk.skip_reason().empty()) GTEST_SKIP() << disk.skip_reason();
+  const TempDrive& drive = disk.drive();
+  const InstallationSpec spec = ThreePictures(200000, 40000);
+  MakeInstallation(drive, spec);
+  if (c.backup_exists) drive.Write("WINDOWS/WINCOM.SAV", spec.win_com);
+  const std::string zip_before = drive.Read("WINDOWS/RLE/RLE.ZIP");
+  disk.LeaveFree(c.free_bytes);
+
+  EXPECT_EQ(RunKavrin(drive).exit_code, 0);
+  ExpectWholeFiles(drive, spec);
+  const std::string moment = c.moment;
+  if (moment == "backup") EXPECT_FALSE(drive.Exists("WINDOWS/WINCOM.SAV"));
+  if (moment == "comment") EXPECT_EQ(drive.Read("WINDOWS/RLE/RLE.ZIP"), zip_before);
+  if (moment == "rebuild") {
+    EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
+    EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FullDisk,
+    ::testing::Values(FullDiskCase{"backup", false, 100 * 1024},
+                      FullDiskCase{"comment", true, 60 * 1024},
+                      FullDiskCase{"rebuild", true, 200 * 1024}),
+    [](const auto& info) { return std::string(info.param.moment); });
+
+}  // namespace
+}  // namespace kavrin::testing
