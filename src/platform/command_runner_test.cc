@@ -6,58 +6,35 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/fake_command_runner.h"
+#include "platform/fake_console.h"
 
 namespace kavrin {
 namespace {
 
-// One log for both sides shows whether the console was flushed before the
-// interpreter started.
-class Log {
- public:
-  std::vector<std::string> events;
-};
-
-class LoggingConsole : public Console {
- public:
-  explicit LoggingConsole(Log& log) : log_(log) {}
-  void Write(const Text&) override { log_.events.push_back("write"); }
-  void SetColour(int, int) override {}
-  void Flush() override { log_.events.push_back("flush"); }
-
- private:
-  Log& log_;
-};
-
-class LoggingRunner : public CommandRunner {
- public:
-  explicit LoggingRunner(Log& log) : log_(log) {}
-  void Start(const Text& text) override { log_.events.push_back("run " + text); }
-
- private:
-  Log& log_;
-};
-
 TEST(RunCommandTest, FlushesTheConsoleBeforeTheCommand) {
-  Log log;
-  LoggingConsole console(log);
-  LoggingRunner runner(log);
+  FakeConsole console;
+  FakeCommandRunner runner;
+  int flushes_at_start = -1;
+  runner.On("", [&](const Text&) { flushes_at_start = console.flush_count(); });
   console.Write("banner");
   RunCommand("copy a b > nul", console, runner);
-  EXPECT_EQ(log.events,
-            (std::vector<std::string>{"write", "flush", "run copy a b > nul"}));
+  EXPECT_EQ(flushes_at_start, 1);
+  EXPECT_EQ(runner.commands(), std::vector<Text>{"copy a b > nul"});
 }
 
 TEST(RunCommandTest, TextOverTheLimitFailsWithFiveAndRunsNothing) {
-  Log log;
-  LoggingConsole console(log);
-  LoggingRunner runner(log);
+  FakeConsole console;
+  FakeCommandRunner runner;
   try {
     RunCommand(std::string(125, 'x'), console, runner);
     FAIL() << "no error";
   } catch (const DosError& e) {
     EXPECT_EQ(e.code(), 5);
   }
-  EXPECT_TRUE(log.events.empty());
+  EXPECT_TRUE(runner.commands().empty());
+  RunCommand(std::string(124, 'x'), console, runner);
+  EXPECT_EQ(runner.commands().size(), 1u);
 }
 
 }  // namespace

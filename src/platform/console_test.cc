@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <string>
 
+#include "platform/fake_console.h"
+
 namespace kavrin {
 namespace {
 
@@ -49,18 +51,15 @@ TEST(FormatNumberTest, WritesAsBasicPrintsSinglePrecision) {
   }
 }
 
-class RecordingConsole : public Console {
- public:
-  void Write(const Text& bytes) override { out += bytes; }
-  void SetColour(int, int) override {}
-  void Flush() override {}
-  std::string out;
-};
-
 class PrinterTest : public ::testing::Test {
  protected:
-  RecordingConsole console_;
+  // What was written since the last Mark().
+  std::string Written() const { return console_.text().substr(mark_); }
+  void Mark() { mark_ = console_.text().size(); }
+
+  FakeConsole console_;
   Printer printer_{console_};
+  size_t mark_ = 0;
 };
 
 // The generic error report's line: the zone puts "@ Line = " at column 15
@@ -70,7 +69,7 @@ TEST_F(PrinterTest, ErrorLineFillsToTheSecondZone) {
        {std::pair{53.0f, "Error =  53   @ Line =  300 \n"},
         std::pair{123.0f, "Error =  123  @ Line =  300 \n"},
         std::pair{7.0f, "Error =  7    @ Line =  300 \n"}}) {
-    console_.out.clear();
+    Mark();
     printer_.PrintText("Error = ");
     printer_.PrintNumber(code);
     printer_.NextZone();
@@ -78,7 +77,7 @@ TEST_F(PrinterTest, ErrorLineFillsToTheSecondZone) {
     printer_.PrintText("@ Line = ");
     printer_.PrintNumber(300);
     printer_.EndLine();
-    EXPECT_EQ(console_.out, expected);
+    EXPECT_EQ(Written(), expected);
     EXPECT_EQ(printer_.column(), 1);
   }
 }
@@ -86,35 +85,35 @@ TEST_F(PrinterTest, ErrorLineFillsToTheSecondZone) {
 TEST_F(PrinterTest, ItemThatDoesNotFitStartsANewLine) {
   printer_.PrintText("x");
   printer_.PrintText(std::string(79, 'a'));  // ends in column 80: fits
-  EXPECT_EQ(console_.out, "x" + std::string(79, 'a'));
+  EXPECT_EQ(Written(), "x" + std::string(79, 'a'));
   EXPECT_EQ(printer_.column(), 81);
   printer_.PrintText("b");
-  EXPECT_EQ(console_.out, "x" + std::string(79, 'a') + "\nb");
+  EXPECT_EQ(Written(), "x" + std::string(79, 'a') + "\nb");
   EXPECT_EQ(printer_.column(), 2);
 
   printer_.PrintText(std::string(80, 'c'));  // one column too many
-  EXPECT_EQ(console_.out.substr(console_.out.size() - 82),
+  EXPECT_EQ(Written().substr(Written().size() - 82),
             "b\n" + std::string(80, 'c'));
 }
 
 TEST_F(PrinterTest, LongItemAtLineStartIsWrittenUnchanged) {
   printer_.PrintText(std::string(100, 'z'));
-  EXPECT_EQ(console_.out, std::string(100, 'z'));
+  EXPECT_EQ(Written(), std::string(100, 'z'));
   printer_.PrintNumber(1);
-  EXPECT_EQ(console_.out, std::string(100, 'z') + "\n 1 ");
+  EXPECT_EQ(Written(), std::string(100, 'z') + "\n 1 ");
 }
 
 TEST_F(PrinterTest, SecondItemOfTheBackupLineWrapsWhenTooLong) {
   printer_.PrintText("Unexpected error saving ");
   printer_.PrintText("\\WINDOWS\\WIN.COM to \\WINDOWS\\WINCOM.SAV");
-  EXPECT_EQ(console_.out,
+  EXPECT_EQ(Written(),
             "Unexpected error saving \\WINDOWS\\WIN.COM to \\WINDOWS\\WINCOM.SAV");
-  console_.out.clear();
+  Mark();
   printer_.EndLine();
   printer_.PrintText("Unexpected error saving ");
   const std::string long_dir = "\\" + std::string(30, 'W') + "\\";
   printer_.PrintText(long_dir + "WIN.COM to " + long_dir + "WINCOM.SAV");
-  EXPECT_EQ(console_.out, "\nUnexpected error saving \n" + long_dir +
+  EXPECT_EQ(Written(), "\nUnexpected error saving \n" + long_dir +
                               "WIN.COM to " + long_dir + "WINCOM.SAV");
 }
 
@@ -137,10 +136,10 @@ TEST_F(PrinterTest, NextZoneMovesToTheNextFullZone) {
   for (const ZoneCase& c : cases) {
     printer_.EndLine();
     if (c.from_column > 1) printer_.PrintText(std::string(c.from_column - 1, '.'));
-    console_.out.clear();
+    Mark();
     printer_.NextZone();
     EXPECT_EQ(printer_.column(), c.to_column) << "from " << c.from_column;
-    EXPECT_EQ(console_.out, c.written) << "from " << c.from_column;
+    EXPECT_EQ(Written(), c.written) << "from " << c.from_column;
   }
 }
 
@@ -148,7 +147,7 @@ TEST_F(PrinterTest, LineEndInsideAnItemResetsTheColumn) {
   printer_.PrintText("abc\nde");
   EXPECT_EQ(printer_.column(), 3);
   printer_.PrintLine("f");
-  EXPECT_EQ(console_.out, "abc\ndef\n");
+  EXPECT_EQ(Written(), "abc\ndef\n");
 }
 
 }  // namespace
