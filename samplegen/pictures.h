@@ -1,0 +1,19 @@
+#pragma once
+// The sample drive's logo pictures, drawn from simple shapes.
+
+#include <string>
+#include <vector>
+
+#include "samplegen/rle_bitmap.h"
+
+namespace kavrin {
+
+struct SamplePicture {
+  std::string name;  // an 8.3 .RLE file name in upper case
+  Picture picture;   // kLogoWidth by kLogoHeight
+};
+
+// Distinct pictures in ascending name order: BANDS, CHECKS, KAVRIN, SUNSET.
+std::vector<SamplePicture> SamplePictures();
+
+}  // namespace kavrin

@@ -1,0 +1,108 @@
+#include "samplegen/sample_drive.h"
+
+#include <zip.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "samplegen/stand_in_pieces.h"
+
+namespace kavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fixed stamp (1992-04-06 12:00) keeps the archive the same on every run.
+constexpr uint16_t kDosDate = (1992 - 1980) << 9 | 4 << 5 | 6;
+constexpr uint16_t kDosTime = 12 << 11;
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<uint8_t> Concatenate(const std::vector<std::vector<uint8_t>>& parts) {
+  std::vector<uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+[[noreturn]] void ThrowZipError(zip_t* archive, const std::string& what) {
+  throw std::runtime_error(what + ": " + zip_strerror(archive));
+}
+
+void AddMember(zip_t* archive, const LogoFile& logo) {
+  // The buffer must outlive zip_close, which is when libzip reads it.
+  zip_source_t* source = zip_source_buffer(archive, logo.bytes.data(), logo.bytes.size(), 0);
+  if (source == nullptr) ThrowZipError(archive, "cannot add " + logo.name);
+  const zip_int64_t index = zip_file_add(archive, logo.name.c_str(), source, ZIP_FL_OVERWRITE);
+  if (index < 0) {
+    zip_source_free(source);
+    ThrowZipError(archive, "cannot add " + logo.name);
+  }
+  if (zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, 9) < 0 ||
+      zip_file_set_dostime(archive, index, kDosTime, kDosDate, 0) < 0) {
+    ThrowZipError(archive, "cannot set up " + logo.name);
+  }
+}
+
+void WriteArchive(const fs::path& path, const std::vector<LogoFile>& logos) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) {
+    zip_error_t details;
+    zip_error_init_with_code(&details, error);
+    const std::string message = zip_error_strerror(&details);
+    zip_error_fini(&details);
+    throw std::runtime_error("cannot create " + path.string() + ": " + message);
+  }
+  try {
+    for (const LogoFile& logo : logos) AddMember(archive, logo);
+  } catch (...) {
+    zip_discard(archive);
+    throw;
+  }
+  if (zip_close(archive) < 0) {
+    const std::string message = zip_strerror(archive);
+    zip_discard(archive);
+    throw std::runtime_error("cannot write " + path.string() + ": " + message);
+  }
+}
+
+}  // namespace
+
+std::vector<LogoFile> EncodeLogos(const std::vector<SamplePicture>& pictures) {
+  std::vector<LogoFile> logos;
+  for (const SamplePicture& sample : pictures) {
+    LogoFile logo{sample.name, EncodeRle4(sample.picture)};
+    if (logo.bytes.size() > kMaxLogoBytes) {
+      throw std::runtime_error(logo.name + " takes " + std::to_string(logo.bytes.size()) +
+                               " bytes, over the limit of " + std::to_string(kMaxLogoBytes));
+    }
+    logos.push_back(std::move(logo));
+  }
+  return logos;
+}
+
+void WriteSampleDrive(const fs::path& dir, const std::vector<LogoFile>& logos) {
+  if (logos.empty()) throw std::runtime_error("no pictures for the sample drive");
+  const fs::path windows = dir / "WINDOWS";
+  fs::create_directories(windows / "SYSTEM");
+  fs::create_directories(windows / "RLE");
+  const std::vector<uint8_t> loader = StandInLoader();
+  const std::vector<uint8_t> logo_routine = StandInLogoRoutine();
+  WriteFile(windows / "SYSTEM" / "WIN.CNF", loader);
+  WriteFile(windows / "SYSTEM" / "VGALOGO.LGO", logo_routine);
+  WriteFile(windows / "WIN.COM", Concatenate({loader, logo_routine, logos.front().bytes}));
+  WriteArchive(windows / "RLE" / "RLE.ZIP", logos);
+}
+
+void WriteLogoFiles(const fs::path& dir, const std::vector<LogoFile>& logos) {
+  fs::create_directories(dir);
+  for (const LogoFile& logo : logos) WriteFile(dir / logo.name, logo.bytes);
+}
+
+}  // namespace kavrin
