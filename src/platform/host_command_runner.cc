@@ -1,0 +1,103 @@
+#include "platform/host_command_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace kavrin {
+
+namespace {
+
+constexpr char kComspec[] = "COMSPEC=";
+constexpr char kDefaultInterpreter[] = "C:\\COMMAND.COM";
+
+// Only memory decides between the two codes a start can fail with; every
+// other reason (nothing there, not executable, not a program) is 5.
+[[noreturn]] void ThrowStartFailure(int err) {
+  const uint16_t code = DosCodeFromErrno(err, HostOp::kSpawn);
+  ThrowDos(code == dos::kOutOfMemory ? code : dos::kIllegalFunctionCall);
+}
+
+// Between fork and exec only async-signal-safe calls: the tone thread may
+// hold locks the child would never see released.
+[[noreturn]] void ExecChild(const char* path, char* const* argv,
+                            char* const* envp, bool sigint_ignored,
+                            int report_fd) {
+  signal(SIGINT, sigint_ignored ? SIG_IGN : SIG_DFL);
+  execve(path, argv, envp);
+  const int err = errno;
+  ssize_t ignored = write(report_fd, &err, sizeof err);
+  (void)ignored;
+  _exit(127);
+}
+
+// The child reports exec's errno through a close-on-exec pipe; end of file
+// without a report means exec went through.
+int ReadExecError(int fd) {
+  int err = 0;
+  ssize_t n;
+  do {
+    n = read(fd, &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof err) ? err : 0;
+}
+
+void WaitFor(pid_t pid) {
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> FindComspec(char* const* envp) {
+  for (char* const* entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, kComspec, sizeof kComspec - 1) == 0) {
+      return std::string(*entry + sizeof kComspec - 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string HostCommandRunner::InterpreterPath() const {
+  const std::optional<std::string> comspec = FindComspec(envp_);
+  if (comspec && comspec->starts_with("/")) return *comspec;
+  const Text dos_path = comspec ? *comspec : kDefaultInterpreter;
+  if (dos_path.empty()) ThrowDos(dos::kIllegalFunctionCall);
+  try {
+    return fs_.FindExisting(dos_path);
+  } catch (const DosError&) {
+    ThrowDos(dos::kIllegalFunctionCall);
+  }
+}
+
+void HostCommandRunner::Start(const Text& text) {
+  std::string path = InterpreterPath();
+  std::string switch_c = "/C";
+  std::string command = text;
+  char* argv[] = {path.data(), switch_c.data(), command.data(), nullptr};
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) < 0) ThrowStartFailure(errno);
+  const pid_t pid = fork();
+  if (pid == 0) ExecChild(path.c_str(), argv, envp_, sigint_ignored_, report[1]);
+  const int fork_error = errno;
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    ThrowStartFailure(fork_error);
+  }
+  const int exec_error = ReadExecError(report[0]);
+  close(report[0]);
+  WaitFor(pid);
+  if (exec_error != 0) ThrowStartFailure(exec_error);
+}
+
+}  // namespace kavrin

@@ -1,0 +1,40 @@
+#pragma once
+// Runs command lines through the host program that stands in for the DOS
+// command interpreter.
+
+#include <optional>
+#include <string>
+
+#include "platform/command_runner.h"
+#include "platform/dos_fs.h"
+
+namespace kavrin {
+
+// The value of the first entry of envp that begins exactly with "COMSPEC=";
+// later duplicates and other spellings do not count.
+std::optional<std::string> FindComspec(char* const* envp);
+
+class HostCommandRunner : public CommandRunner {
+ public:
+  // envp is the environment block the interpreter gets (and that names it);
+  // it and fs must outlive the runner. sigint_ignored_at_start: the SIGINT
+  // setting the program started with, handed on to the interpreter.
+  HostCommandRunner(char* const* envp, const DosFileSystem& fs,
+                    bool sigint_ignored_at_start)
+      : envp_(envp), fs_(fs), sigint_ignored_(sigint_ignored_at_start) {}
+
+  // Runs <interpreter> /C text and waits for it. 7 when memory is short, 5
+  // for any other failure to start, a COMSPEC that names nothing included.
+  void Start(const Text& text) override;
+
+  // The host path of the interpreter: COMSPEC as a host path when it begins
+  // with "/", else as a DOS path; "\COMMAND.COM" of C: without COMSPEC.
+  std::string InterpreterPath() const;
+
+ private:
+  char* const* envp_;
+  const DosFileSystem& fs_;
+  bool sigint_ignored_;
+};
+
+}  // namespace kavrin

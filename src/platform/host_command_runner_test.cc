@@ -1,0 +1,191 @@
+#include "platform/host_command_runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/fake_console.h"
+
+namespace kavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands in for the interpreter: records its argument count, $0 and each
+// argument in brackets, and its own ignored-signal mask, then fails.
+constexpr char kRecorder[] =
+    "#!/bin/sh\n"
+    "{\n"
+    "  echo \"$#\"\n"
+    "  for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+    "  grep '^SigIgn:' /proc/$$/status\n"
+    "} >> \"$RECORD\"\n"
+    "exit 3\n";
+
+std::optional<std::string> Comspec(std::vector<const char*> entries) {
+  entries.push_back(nullptr);
+  return FindComspec(const_cast<char* const*>(entries.data()));
+}
+
+TEST(FindComspecTest, FirstEntryBeginningExactlyWithComspecWins) {
+  EXPECT_EQ(Comspec({"PATH=/bin", "COMSPEC=/a", "COMSPEC=/b"}), "/a");
+  EXPECT_EQ(Comspec({"COMSPECX=/x", "comspec=/y", " COMSPEC=/z"}), std::nullopt);
+  EXPECT_EQ(Comspec({"COMSPEC=", "COMSPEC=/b"}), "");
+  EXPECT_EQ(Comspec({}), std::nullopt);
+}
+
+class HostCommandRunnerTest : public ::testing::Test {
+ protected:
+  HostCommandRunnerTest() {
+    char pattern[] = "/tmp/kavrin-runner-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    record_ = dir_ / "record.txt";
+    drives_.Map('C', dir_.string());
+    fs_.emplace(drives_);
+  }
+  ~HostCommandRunnerTest() override { fs::remove_all(dir_); }
+
+  fs::path WriteFile(const std::string& name, const std::string& body,
+                     fs::perms perms = fs::perms::owner_all) {
+    const fs::path path = dir_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << body;
+    fs::permissions(path, perms);
+    return path;
+  }
+
+  // The environment block of the runner: COMSPEC (when given) and RECORD.
+  HostCommandRunner Runner(std::optional<std::string> comspec,
+                           bool sigint_ignored_at_start = false) {
+    env_strings_ = {"RECORD=" + record_.string(), "PATH=/usr/bin:/bin"};
+    if (comspec) env_strings_.push_back("COMSPEC=" + *comspec);
+    env_.clear();
+    for (std::string& entry : env_strings_) env_.push_back(entry.data());
+    env_.push_back(nullptr);
+    return HostCommandRunner(env_.data(), *fs_, sigint_ignored_at_start);
+  }
+
+  std::vector<std::string> RecordLines() const {
+    std::ifstream in(record_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  uint16_t StartFails(HostCommandRunner runner) {
+    try {
+      runner.Start("echo hi");
+    } catch (const DosError& e) {
+      return e.code();
+    }
+    return 0;
+  }
+
+  fs::path dir_;
+  fs::path record_;
+  DriveMap drives_;
+  std::optional<DosFileSystem> fs_;
+  std::vector<std::string> env_strings_;
+  std::vector<char*> env_;
+};
+
+TEST_F(HostCommandRunnerTest, PassesSlashCAndTheTextAsTwoArguments) {
+  const fs::path shell = WriteFile("shell.sh", kRecorder);
+  Runner(shell.string()).Start("copy a b > nul");  // exit 3 is not read
+  const std::vector<std::string> lines = RecordLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "2");
+  EXPECT_EQ(lines[1], "[" + shell.string() + "]");
+  EXPECT_EQ(lines[2], "[/C]");
+  EXPECT_EQ(lines[3], "[copy a b > nul]");
+}
+
+TEST_F(HostCommandRunnerTest, CommandOfTheLimitRunsOneOverRunsNothing) {
+  FakeConsole console;
+  HostCommandRunner runner = Runner(WriteFile("shell.sh", kRecorder).string());
+  const std::string at_limit(124, 'x');
+  RunCommand(at_limit, console, runner);
+  EXPECT_EQ(RecordLines().at(3), "[" + at_limit + "]");
+  try {
+    RunCommand(at_limit + "x", console, runner);
+    ADD_FAILURE() << "no error";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.code(), 5);
+  }
+  EXPECT_EQ(RecordLines().size(), 5u);  // still the one run
+}
+
+TEST_F(HostCommandRunnerTest, ComspecAsDosPathAndTheDefaultResolveThroughDrives) {
+  WriteFile("tools/Shell.sh", kRecorder);
+  WriteFile("command.com", kRecorder);
+  Runner("C:\\TOOLS\\SHELL.SH").Start("one");
+  Runner(std::nullopt).Start("two");
+  const std::vector<std::string> lines = RecordLines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[1], "[" + (dir_ / "tools/Shell.sh").string() + "]");
+  EXPECT_EQ(lines[3], "[one]");
+  EXPECT_EQ(lines[6], "[" + (dir_ / "command.com").string() + "]");
+  EXPECT_EQ(lines[8], "[two]");
+}
+
+// Whatever keeps the interpreter from starting is 5: memory is the only
+// other answer.
+TEST_F(HostCommandRunnerTest, InterpreterThatCannotStartGivesFive) {
+  const fs::path plain = WriteFile("plain.txt", kRecorder, fs::perms::owner_read);
+  const fs::path no_magic = WriteFile("nomagic", "\x01\x02garbage");
+  fs::create_directories(dir_ / "folder");
+  const std::optional<std::string> cases[] = {
+      (dir_ / "missing").string(),  // host path to nothing
+      "C:\\MISSING.EXE",            // DOS path to nothing
+      "Q:\\SHELL.EXE",              // unmapped drive
+      "",                           // empty value
+      plain.string(),               // not executable
+      no_magic.string(),            // executable, but no program
+      (dir_ / "folder").string(),   // a folder
+      std::nullopt,                 // no COMMAND.COM on C:
+  };
+  for (const std::optional<std::string>& comspec : cases) {
+    EXPECT_EQ(StartFails(Runner(comspec)), 5) << comspec.value_or("(none)");
+  }
+  EXPECT_FALSE(fs::exists(record_));
+}
+
+bool SigintIgnoredIn(const std::vector<std::string>& record) {
+  for (const std::string& line : record) {
+    if (line.starts_with("SigIgn:")) {
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      return (mask >> (SIGINT - 1)) & 1;
+    }
+  }
+  ADD_FAILURE() << "no SigIgn line";
+  return false;
+}
+
+// The program itself ignores SIGINT while it runs; the interpreter gets the
+// setting of the program's start, either way round.
+TEST_F(HostCommandRunnerTest, InterpreterGetsTheSigintSettingOfTheStart) {
+  const fs::path shell = WriteFile("shell.sh", kRecorder);
+  struct sigaction saved;
+  sigaction(SIGINT, nullptr, &saved);
+  for (bool at_start : {false, true}) {
+    signal(SIGINT, at_start ? SIG_DFL : SIG_IGN);  // the opposite now
+    fs::remove(record_);
+    Runner(shell.string(), at_start).Start("x");
+    EXPECT_EQ(SigintIgnoredIn(RecordLines()), at_start);
+  }
+  sigaction(SIGINT, &saved, nullptr);
+}
+
+}  // namespace
+}  // namespace kavrin
