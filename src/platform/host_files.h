@@ -1,28 +1,44 @@
 #pragma once
-// Files over the DOS file system of this process.
+// Files over the DOS file system of this process. File numbers run from 1
+// to 255 (5 outside). A file is "already open" when the same host file is
+// open under another number, whatever name reached it; the null device may
+// be open many times. Reading a number not open for input is 5.
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/dos_fs.h"
 #include "platform/files.h"
 
 namespace kavrin {
 
+class LineReader;
+
 class HostFiles : public Files {
  public:
   explicit HostFiles(const DosFileSystem& fs);
   ~HostFiles() override;
+  HostFiles(const HostFiles&) = delete;
+  HostFiles& operator=(const HostFiles&) = delete;
+
   int FreeFile() override;
+  // Input: 75 for a folder. Output empties the file; append keeps it.
   void Open(const Text& dos_path, OpenMode mode, int number) override;
   bool AtEnd(int number) override;
   Text ReadLine(int number) override;
-  void Close(int number) override;
+  void Close(int number) override;  // a number not open: nothing happens
   void CloseAll() override;
+  // As KILL: the name may hold wildcards; every matching file is deleted,
+  // folders are not. 55 when one is open, 75 when one is read-only; then
+  // nothing is deleted.
   void Delete(const Text& dos_path) override;
 
  private:
   struct OpenFile;
+  bool IsOpen(const std::string& host_path) const;
+  LineReader& ReaderOf(int number);
+
   const DosFileSystem& fs_;
   std::map<int, std::unique_ptr<OpenFile>> open_;
 };

@@ -1,0 +1,199 @@
+#include "platform/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/dos_error.h"
+#include "platform/temp_folder.h"
+
+namespace kavrin {
+namespace {
+
+using ::testing::ElementsAre;
+using namespace std::string_literals;
+
+template <typename F>
+int CodeOf(F&& call) {
+  try {
+    call();
+  } catch (const DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+constexpr int kCannotDropRoot = 250;
+
+// Root writes through permission bits, so where they do not stop us the
+// call runs in a child that has become "nobody". Returns the DOS code, or
+// kCannotDropRoot.
+int CodeWherePermissionsApply(const std::string& read_only_file, std::function<void()> call) {
+  const int fd = open(read_only_file.c_str(), O_WRONLY);
+  if (fd < 0) return CodeOf(call);
+  close(fd);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(kCannotDropRoot);
+    _exit(CodeOf(call));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Drive C over a folder with the mixed-case names of a mounted image.
+class HostFilesTest : public ::testing::Test {
+ protected:
+  HostFilesTest() : fs_(Drives()), files_(fs_) {
+    root_.Write("Windows/win.com", "WIN");
+    root_.Write("Windows/System/Win.Cnf", "CNF");
+    root_.Write("temp.$$$", "ONE\r\nTWO\rTH\nR\0EE\r\n\x1a" "AFTER CTRL-Z\r\n"s);
+  }
+  DriveMap Drives() const {
+    DriveMap drives;
+    drives.Map('C', root_.path());
+    return drives;
+  }
+  TempFolder root_;
+  DosFileSystem fs_;
+  HostFiles files_;
+};
+
+TEST_F(HostFilesTest, ReadsLinesUpToCtrlZ) {
+  files_.Open("TEMP.$$$", OpenMode::kInput, 1);
+  EXPECT_EQ(files_.ReadLine(1), "ONE");
+  EXPECT_EQ(files_.ReadLine(1), "TWO");
+  EXPECT_FALSE(files_.AtEnd(1));
+  EXPECT_EQ(files_.ReadLine(1), "TH\nREE");
+  EXPECT_TRUE(files_.AtEnd(1));
+  EXPECT_EQ(CodeOf([&] { files_.ReadLine(1); }), 62);
+}
+
+TEST_F(HostFilesTest, FreeFileIsTheLowestNumberNotInUse) {
+  EXPECT_EQ(files_.FreeFile(), 1);
+  files_.Open("\\WINDOWS\\WIN.COM", OpenMode::kInput, 1);
+  files_.Open("\\WINDOWS\\SYSTEM\\WIN.CNF", OpenMode::kInput, 2);
+  files_.Open("TEMP.$$$", OpenMode::kInput, 3);
+  files_.Close(2);
+  EXPECT_EQ(files_.FreeFile(), 2);
+  files_.CloseAll();
+  EXPECT_EQ(files_.FreeFile(), 1);
+  files_.Open("\\WINDOWS\\WIN.COM", OpenMode::kInput, 1);  // CloseAll let it go
+}
+
+TEST_F(HostFilesTest, NoNumberLeftIsTooManyFiles) {
+  for (int number = 1; number <= 255; ++number) files_.Open("NUL", OpenMode::kOutput, number);
+  EXPECT_EQ(CodeOf([&] { files_.FreeFile(); }), 67);
+}
+
+TEST_F(HostFilesTest, AFileOrNumberAlreadyOpenIs55) {
+  files_.Open("\\WINDOWS\\WIN.COM", OpenMode::kInput, 1);
+  EXPECT_EQ(CodeOf([&] { files_.Open("TEMP.$$$", OpenMode::kInput, 1); }), 55);
+  for (const Text name : {"\\windows\\win.com", "\\WINDOWS\\SYSTEM\\..\\Win.Com"})
+    for (OpenMode mode : {OpenMode::kInput, OpenMode::kOutput, OpenMode::kAppend})
+      EXPECT_EQ(CodeOf([&] { files_.Open(name, mode, 2); }), 55) << name;
+  EXPECT_EQ(root_.Read("Windows/win.com"), "WIN");  // not emptied by the refused open
+  files_.Open("NUL", OpenMode::kOutput, 2);
+  files_.Open("\\WINDOWS\\NUL.TXT", OpenMode::kOutput, 3);
+}
+
+TEST_F(HostFilesTest, OpeningFailuresGiveTheirCodes) {
+  root_.MakeFolder("Folder");
+  const struct { Text path; OpenMode mode; int code; } cases[] = {
+      {"\\WINDOWS\\MISSING.COM", OpenMode::kInput, 53},
+      {"\\NOWHERE\\WIN.COM", OpenMode::kInput, 76},
+      {"\\NOWHERE\\WIN.COM", OpenMode::kOutput, 76},
+      {"\\NOWHERE\\WIN.COM", OpenMode::kAppend, 76},
+      {"\\FOLDER", OpenMode::kInput, 75},
+      {"\\FOLDER", OpenMode::kOutput, 75},
+      {"\\WINDOWS\\", OpenMode::kAppend, 75},
+      {"F:\\WIN.COM", OpenMode::kInput, 68},
+      {"WIN|COM", OpenMode::kOutput, 64},
+      {"*.COM", OpenMode::kInput, 64},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CodeOf([&] { files_.Open(c.path, c.mode, 1); }), c.code) << c.path;
+  EXPECT_EQ(CodeOf([&] { files_.Open("TEMP.$$$", OpenMode::kInput, 0); }), 5);
+  EXPECT_EQ(CodeOf([&] { files_.Open("TEMP.$$$", OpenMode::kInput, 256); }), 5);
+}
+
+TEST_F(HostFilesTest, OutputEmptiesTheExistingHostFileAndCreatesUpperCase) {
+  files_.Open("\\windows\\WIN.COM", OpenMode::kOutput, 1);
+  files_.Open("\\WINDOWS\\wincom.sav", OpenMode::kOutput, 2);
+  files_.Open("\\Windows\\System\\win.cnf", OpenMode::kAppend, 3);
+  files_.Open("\\WINDOWS\\new.log", OpenMode::kAppend, 4);
+  files_.CloseAll();
+  EXPECT_THAT(root_.Names("Windows"), ElementsAre("NEW.LOG", "System", "WINCOM.SAV", "win.com"));
+  EXPECT_EQ(root_.Read("Windows/win.com"), "");
+  EXPECT_EQ(root_.Read("Windows/System/Win.Cnf"), "CNF");
+}
+
+TEST_F(HostFilesTest, ReadingWhatIsNotOpenForInputIs5) {
+  files_.Open("TEMP.$$$", OpenMode::kAppend, 1);
+  EXPECT_EQ(CodeOf([&] { files_.ReadLine(1); }), 5);
+  EXPECT_EQ(CodeOf([&] { files_.AtEnd(2); }), 5);
+  files_.Close(2);  // not open: nothing happens
+}
+
+TEST_F(HostFilesTest, DeleteRemovesTheHostFile) {
+  files_.Delete("\\WINDOWS\\SYSTEM\\WIN.CNF");
+  EXPECT_THAT(root_.Names("Windows/System"), ElementsAre());
+  EXPECT_EQ(CodeOf([&] { files_.Delete("\\WINDOWS\\SYSTEM\\WIN.CNF"); }), 53);
+  EXPECT_EQ(CodeOf([&] { files_.Delete("\\NOWHERE\\WIN.CNF"); }), 76);
+  EXPECT_EQ(CodeOf([&] { files_.Delete("\\WINDOWS\\SYSTEM"); }), 53);  // a folder
+}
+
+TEST_F(HostFilesTest, DeleteOfAnOpenFileIs55AndKeepsIt) {
+  files_.Open("TEMP.$$$", OpenMode::kInput, 1);
+  EXPECT_EQ(CodeOf([&] { files_.Delete("temp.$$$"); }), 55);
+  EXPECT_EQ(CodeOf([&] { files_.Delete("*.*"); }), 55);
+  EXPECT_EQ(root_.Read("temp.$$$").substr(0, 3), "ONE");
+  files_.Close(1);
+  files_.Delete("temp.$$$");
+}
+
+TEST_F(HostFilesTest, DeleteWithWildcardsTakesVisibleFilesOnly) {
+  for (const char* name : {"RLE/a.rle", "RLE/B.RLE", "RLE/landscape.rle", "RLE/c.txt"})
+    root_.Write(name, "");
+  root_.MakeFolder("RLE/Dir.RLE");
+  files_.Delete("\\RLE\\*.RLE");
+  EXPECT_THAT(root_.Names("RLE"), ElementsAre("Dir.RLE", "c.txt", "landscape.rle"));
+}
+
+class HostFilesReadOnlyTest : public HostFilesTest {
+ protected:
+  void SetUp() override {
+    root_.Write("Locked.txt", "KEEP");
+    ASSERT_EQ(chmod(root_.Path("Locked.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(root_.path().c_str(), 0777), 0);  // "nobody" may work in it
+  }
+  void ExpectRefused(std::function<void()> call) {
+    const int code = CodeWherePermissionsApply(root_.Path("Locked.txt"), call);
+    if (code == kCannotDropRoot) GTEST_SKIP() << "root cannot become nobody here";
+    EXPECT_EQ(code, 75);
+    EXPECT_EQ(root_.Read("Locked.txt"), "KEEP");
+  }
+};
+
+TEST_F(HostFilesReadOnlyTest, OpeningForOutputIs75) {
+  ExpectRefused([&] { files_.Open("LOCKED.TXT", OpenMode::kOutput, 1); });
+}
+
+TEST_F(HostFilesReadOnlyTest, AppendingIs75) {
+  ExpectRefused([&] { files_.Open("locked.txt", OpenMode::kAppend, 1); });
+}
+
+TEST_F(HostFilesReadOnlyTest, DeletingIs75) {
+  ExpectRefused([&] { files_.Delete("LOCKED.TXT"); });
+}
+
+}  // namespace
+}  // namespace kavrin
