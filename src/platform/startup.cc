@@ -1,0 +1,92 @@
+#include "platform/startup.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/host_command_runner.h"
+
+extern char** environ;
+
+namespace kavrin {
+
+namespace {
+
+constexpr char kInterpreter[] = "kvcmd";
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t colon = path.find(':', start);
+    parts.push_back(path.substr(start, colon - start));
+    if (colon == std::string::npos) return parts;
+    start = colon + 1;
+  }
+}
+
+bool HoldsInterpreter(const std::string& folder) {
+  const std::string path = folder + "/" + kInterpreter;
+  return ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+bool SigintIgnored() {
+  struct sigaction current;
+  sigaction(SIGINT, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+void IgnoreSigint() { signal(SIGINT, SIG_IGN); }
+
+std::string ChooseProgramFolder(
+    const std::string& exe_dir, const std::string& libexec,
+    const std::function<bool(const std::string& folder)>& holds_interpreter) {
+  if (holds_interpreter(exe_dir)) return exe_dir;
+  const std::filesystem::path installed =
+      std::filesystem::path(exe_dir) / ".." / libexec;  // absolute libexec wins
+  return installed.lexically_normal().string();
+}
+
+// The folder is taken out of the rest of PATH too, so that programs that
+// start each other do not make PATH grow.
+std::string PathWithFolderFirst(const std::optional<std::string>& path,
+                                const std::string& folder) {
+  std::string result = folder;
+  if (!path || path->empty()) return result;
+  for (const std::string& part : SplitPath(*path)) {
+    if (part != folder) result += ":" + part;
+  }
+  return result;
+}
+
+std::string FindProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path exe =
+      std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::string exe_dir = error ? "." : exe.parent_path().string();
+  return ChooseProgramFolder(exe_dir, KAVRIN_LIBEXEC_REL, HoldsInterpreter);
+}
+
+void PrepareEnvironment(const std::string& program_folder) {
+  if (!FindComspec(environ)) {
+    setenv("COMSPEC", (program_folder + "/" + kInterpreter).c_str(), 1);
+  }
+  const char* path = getenv("PATH");
+  const std::optional<std::string> old_path =
+      path ? std::optional<std::string>(path) : std::nullopt;
+  setenv("PATH", PathWithFolderFirst(old_path, program_folder).c_str(), 1);
+}
+
+ProgramStart StartProgram(bool ignore_sigint) {
+  ProgramStart start{SigintIgnored(), FindProgramFolder()};
+  if (ignore_sigint) IgnoreSigint();
+  PrepareEnvironment(start.program_folder);
+  return start;
+}
+
+}  // namespace kavrin
