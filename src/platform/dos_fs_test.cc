@@ -8,24 +8,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/dos_code_of.h"
 #include "platform/temp_folder.h"
 
 namespace kavrin {
 namespace {
 
 using ::testing::ElementsAre;
-
-// The DOS code a call fails with, 0 when it does not fail.
-template <typename F>
-int CodeOf(F&& call) {
-  try {
-    call();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 DriveMap DrivesAt(const std::string& root, const Text& current_dir = "\\") {
   DriveMap drives;

@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/dos_code_of.h"
 #include "platform/temp_folder.h"
 
 namespace kavrin {
@@ -19,16 +19,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using namespace std::string_literals;
-
-template <typename F>
-int CodeOf(F&& call) {
-  try {
-    call();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 constexpr int kCannotDropRoot = 250;
 
