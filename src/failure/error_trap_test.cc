@@ -1,0 +1,123 @@
+#include "failure/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_error.h"
+#include "platform/fake_console.h"
+#include "platform/fake_sound.h"
+
+namespace kavrin {
+namespace {
+
+constexpr const char* kAlert = "T250/2 T100/4 P1 T250/2 T100/4 P1";
+
+// One armed trap over recording fakes.
+struct Trap {
+  explicit Trap(const Text& windows_dir = "\\WINDOWS\\") {
+    settings.WindowsDir = windows_dir;
+    trap.ArmErrorTrap();
+  }
+  Settings settings;
+  RunState state;
+  FakeConsole console;
+  Printer printer{console};
+  FakeSound sound;
+  ErrorTrap trap{settings, state, printer, sound};
+};
+
+struct MissingPieceCase {
+  uint16_t step;
+  uint16_t code;
+  const char* windows_dir;
+  const char* line;
+};
+
+TEST(ErrorTrapTest, MissingPiecesSayWhichAndEndAtOnceWhateverTheCode) {
+  const MissingPieceCase cases[] = {
+      {50, 53, "\\WINDOWS\\", "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\n"},
+      {50, 76, "\\WINDOWS\\", "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\n"},
+      {75, 70, "\\WINDOWS\\", "Cannot find \\WINDOWS\\SYSTEM\\VGALOGO.LGO -- aborting!\n"},
+      {125, 53, "D:\\WIN\\", "Cannot find D:\\WIN\\WIN.COM -- aborting!\n"},
+  };
+  for (const MissingPieceCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    Trap t(c.windows_dir);
+    EXPECT_EQ(t.trap.Handle(c.code, c.step), TrapOutcome::kEndAtOnce);
+    EXPECT_EQ(t.console.transcript(), c.line);
+    EXPECT_EQ(t.sound.Transcript(), kAlert);
+  }
+}
+
+TEST(ErrorTrapTest, BackupTestFailureContinuesSilently) {
+  Trap t;
+  EXPECT_EQ(t.trap.Handle(dos::kPathNotFound, step::kTestBackup),
+            TrapOutcome::kContinueAtWinComTest);
+  EXPECT_EQ(t.console.transcript(), "");
+  EXPECT_TRUE(t.sound.events().empty());
+  EXPECT_TRUE(t.trap.armed());
+}
+
+struct ReportCase {
+  uint16_t code;
+  uint16_t step;
+  const char* report;
+};
+
+// The error line: the numbers with a space either side, "@ Line = " at
+// column 15 for codes of up to three digits.
+TEST(ErrorTrapTest, GenericReportThenShutdown) {
+  const ReportCase cases[] = {
+      {53, 300,
+       " \nMake sure that PKZIP.EXE and PKUNZIP.EXE are in your PATH statement!\n"
+       " \nError =  53   @ Line =  300 \n \n"},
+      {53, 400, " \nError =  53   @ Line =  400 \n \n"},
+      {62, 300, " \nError =  62   @ Line =  300 \n \n"},
+      {5, 0, " \nError =  5    @ Line =  0 \n \n"},
+      {123, 16000, " \nError =  123  @ Line =  16000 \n \n"},
+      {14, 200, " \nError =  14   @ Line =  200 \n \n"},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.report);
+    Trap t;
+    EXPECT_EQ(t.trap.Handle(c.code, c.step), TrapOutcome::kFinishRun);
+    EXPECT_EQ(t.console.transcript(), c.report);
+    EXPECT_EQ(t.sound.Transcript(), kAlert);
+    EXPECT_TRUE(t.trap.armed());
+  }
+}
+
+TEST(ErrorTrapTest, BackupFailureNamesBothFilesBeforeTheReport) {
+  Trap t;
+  EXPECT_EQ(t.trap.Handle(dos::kFileNotFound, step::kBackup), TrapOutcome::kFinishRun);
+  EXPECT_EQ(t.console.transcript(),
+            "Unexpected error saving \\WINDOWS\\WIN.COM to \\WINDOWS\\WINCOM.SAV\n"
+            " \nError =  53   @ Line =  150 \n \n");
+}
+
+// The file names are a second item of the line: when they do not fit the
+// rest of it, they start a new line.
+TEST(ErrorTrapTest, BackupFailureWithLongFolderBreaksBeforeTheNames) {
+  Trap t("C:\\" + std::string(30, 'A') + "\\");
+  t.trap.Handle(dos::kFileNotFound, step::kBackup);
+  const std::string w = t.settings.WindowsDir;
+  EXPECT_EQ(t.console.transcript(), "Unexpected error saving \n" + w + "WIN.COM to " + w +
+                                       "WINCOM.SAV\n \nError =  53   @ Line =  150 \n \n");
+}
+
+TEST(ErrorTrapTest, FailureWhileRunningPropagatesAndLeavesItDisarmed) {
+  Trap t;
+  t.console.FailOnWrite("Error = ", dos::kDeviceIoError);
+  EXPECT_THROW(t.trap.Handle(dos::kFileNotFound, step::kInstall), DosError);
+  EXPECT_FALSE(t.trap.armed());
+  EXPECT_THROW(t.trap.Handle(dos::kFileNotFound, step::kInstall), DosError);
+}
+
+TEST(ErrorTrapTest, AlertToneComesBeforeAnyMessage) {
+  Trap t;
+  t.sound.FailNext(dos::kDeviceIoError);
+  EXPECT_THROW(t.trap.Handle(dos::kFileNotFound, step::kTestLoader), DosError);
+  EXPECT_EQ(t.console.transcript(), "");
+}
+
+}  // namespace
+}  // namespace kavrin

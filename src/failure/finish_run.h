@@ -1,0 +1,16 @@
+#pragma once
+// The shutdown: removes the listing file "TEMP.$$$" of the current
+// directory. The run ends once it returns; its exit code is 0.
+
+#include "driver/run_state.h"
+#include "platform/files.h"
+
+namespace kavrin {
+
+// A separate routine (step 16000). Closes every open file first, so that a
+// failure that struck with the listing still open for reading does not make
+// the shutdown fail with 55; then the lowest free file number, "TEMP.$$$"
+// opened for output (created or emptied), closed and deleted.
+void FinishRun(RunState& state, Files& files);
+
+}  // namespace kavrin
