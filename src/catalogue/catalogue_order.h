@@ -5,9 +5,10 @@
 
 namespace kavrin {
 
-// Removes every space from every entry.
+// Removes every space (and only the space) from every entry.
 void NormaliseNames(CatalogueList& catalogue);
-// Gap-halving exchange sort, ascending in unsigned byte order.
+// Gap-halving exchange sort, ascending in unsigned byte order (CompareText).
+// A separate routine: the caller holds step 16000 around it.
 void SortCatalogue(CatalogueList& catalogue);
 
 }  // namespace kavrin

@@ -10,6 +10,24 @@ namespace kavrin {
 
 constexpr float SizeLimit = 47608;  // the largest picture taken, inclusive
 
+// What one upper-cased line of the listing says.
+struct ListingLine {
+  enum class Kind {
+    kOther,    // neither an archive line nor a member line
+    kArchive,  // "SEARCHING ZIP:" and a dash at column 14 or later
+    kMember,   // ".RLE" at column 62 or later, with an acceptable name
+    kLeftOut,  // a member whose name the commands must not see
+  };
+  Kind kind = Kind::kOther;
+  Text comment;    // kArchive: what follows the dash and one separator
+  Text entry;      // kMember: the base name cut or padded to 8, then ".RLE"
+  float size = 0;  // kMember: the number in the first seven columns
+};
+
+// Pure. 5 for an archive line whose dash is its last character (and for a
+// name too long to pad within the text limit).
+ListingLine ClassifyLine(const Text& upper_line);
+
 // Step 200: "pkunzip -v " + LogoDir + "rle.zip > temp.$$$".
 void ListArchive(const Settings& settings, Services& services);
 // Step 300: the lowest free file number, "temp.$$$" opened for input.

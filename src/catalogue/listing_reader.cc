@@ -1,0 +1,98 @@
+#include "catalogue/listing_reader.h"
+
+#include "platform/command_runner.h"
+#include "platform/value.h"
+
+namespace kavrin {
+
+namespace {
+
+constexpr int64_t kDashFrom = 14;
+constexpr int64_t kExtensionFrom = 62;
+constexpr int64_t kSizeColumns = 7;
+constexpr int64_t kBaseNameLength = 8;
+const Text kListingFile = "temp.$$$";
+
+// Pipes, redirections and wildcards would change what the commands do. Path
+// separators, a drive colon and ".." would let the extraction, the rebuild
+// and the deletion reach outside the current directory.
+bool IsUnsafeName(const Text& name) {
+  return name.find_first_of("|<>*?\\/:") != Text::npos || name.find("..") != Text::npos;
+}
+
+ListingLine MemberLine(const Text& line, int64_t extension_at) {
+  int64_t start = extension_at - 1;
+  while (start >= 1 && line[start - 1] != ' ') --start;
+  // With no space to its left the name runs from column 1; the listing tool
+  // never writes such a line.
+  const Text name = Mid(line, start + 1, extension_at - 1 - start);
+  ListingLine result;
+  if (IsUnsafeName(name)) {
+    result.kind = ListingLine::Kind::kLeftOut;
+    return result;
+  }
+  result.kind = ListingLine::Kind::kMember;
+  result.entry = Left(Join(name, Text(kBaseNameLength, ' ')), kBaseNameLength) + ".RLE";
+  result.size = Val(Left(line, kSizeColumns));
+  return result;
+}
+
+void TakeMember(const ListingLine& member, const Settings& settings, RunState& state,
+                Printer& printer) {
+  if (member.size <= SizeLimit) {
+    // Members past the capacity are dropped without a word.
+    if (state.Catalogue.count() + 1 <= state.CatalogueCapacity)
+      state.Catalogue.entries.push_back(member.entry);
+    return;
+  }
+  if (settings.QuietMode) return;
+  printer.PrintText(member.entry);
+  printer.PrintText(" filesize of ");
+  printer.PrintNumber(member.size);
+  printer.PrintText(" greater than 47608: skipping");
+  printer.EndLine();
+}
+
+}  // namespace
+
+ListingLine ClassifyLine(const Text& line) {
+  if (Instr(1, line, "SEARCHING ZIP:") > 0) {
+    const int64_t dash = Instr(kDashFrom, line, "-");
+    if (dash > 0) {
+      ListingLine result;
+      result.kind = ListingLine::Kind::kArchive;
+      // A dash as the last character asks for -1 characters: 5.
+      result.comment = Right(line, static_cast<int64_t>(line.size()) - dash - 1);
+      return result;
+    }
+  }
+  const int64_t extension_at = Instr(kExtensionFrom, line, ".RLE");
+  if (extension_at == 0) return ListingLine{};
+  return MemberLine(line, extension_at);
+}
+
+void ListArchive(const Settings& settings, Services& services) {
+  RunCommand("pkunzip -v " + settings.LogoDir + "rle.zip > " + kListingFile, services.console,
+             services.runner);
+}
+
+void OpenListing(RunState& state, Services& services) {
+  const int channel = services.files.FreeFile();
+  services.files.Open(kListingFile, OpenMode::kInput, channel);
+  state.ListingChannel = channel;
+}
+
+void ReadListing(const Settings& settings, RunState& state, Services& services,
+                 Printer& printer) {
+  Files& files = services.files;
+  const int channel = state.ListingChannel;
+  while (!files.AtEnd(channel)) {
+    const ListingLine line = ClassifyLine(UpperCase(files.ReadLine(channel)));
+    if (line.kind == ListingLine::Kind::kArchive) state.RememberedLogo = line.comment;
+    if (line.kind == ListingLine::Kind::kMember) TakeMember(line, settings, state, printer);
+  }
+  files.Close(channel);
+  state.ListingChannel = 0;
+}
+
+}  // namespace kavrin
