@@ -1,0 +1,108 @@
+#include "archive/extract.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "archive/member_names.h"
+#include "archive/tool_error.h"
+#include "platform/atomic_file.h"
+
+namespace kavrin {
+namespace {
+
+struct FileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, FileCloser>;
+
+// Copies the member's data into out. libzip checks the CRC only when asked
+// for more after the last byte, so the loop reads until it says "no more".
+void CopyMember(zip_file_t* file, AtomicFile& out, const Text& name, uint64_t size) {
+  std::vector<char> buffer(1 << 16);
+  uint64_t total = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) throw ZipFailure("extracting", name, zip_file_get_error(file));
+    if (n == 0) break;
+    out.Write(buffer.data(), static_cast<size_t>(n));
+    total += static_cast<uint64_t>(n);
+  }
+  if (total != size) throw ToolError("extracting", name, "member is shorter than recorded");
+}
+
+}  // namespace
+
+int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names) {
+  const std::vector<MemberEntry> members = archive.Members();
+  std::vector<Text> dos_names;
+  dos_names.reserve(members.size());
+  for (const MemberEntry& m : members) dos_names.push_back(DosNameOf(m.name));
+
+  int failures = 0;
+  auto extract = [&](uint64_t index) {
+    try {
+      ExtractMember(archive, index, dos_names[index]);
+      progress_ << "  Extracting: " << dos_names[index] << "\n";
+    } catch (const ToolError& e) {
+      messages_ << e.what() << "\n";
+      ++failures;
+    }
+  };
+  if (names.empty()) {
+    for (uint64_t i = 0; i < members.size(); ++i) {
+      if (IsPlainFileName(dos_names[i])) extract(i);
+    }
+    return failures;
+  }
+  for (const Text& name : names) {
+    const Text wanted = DosNameOf(name);
+    uint64_t i = 0;
+    while (i < dos_names.size() && !(IsPlainFileName(dos_names[i]) && dos_names[i] == wanted)) ++i;
+    if (i == dos_names.size()) {
+      messages_ << ToolError("finding", name, "not in " + archive.shown_name()).what() << "\n";
+      ++failures;
+      continue;
+    }
+    extract(i);
+  }
+  return failures;
+}
+
+// The host file for a DOS name in the current directory. The name has no
+// folder part, so the path stays there; a link or a folder under that name
+// is refused rather than written through.
+std::string Extractor::TargetPath(const Text& dos_name) const {
+  const Text folder = fs_.CurrentDirectory();
+  const Text dos_path = folder + (folder.back() == '\\' ? "" : "\\") + dos_name;
+  const std::string host = Naming("writing", dos_name, [&] { return fs_.PathForWrite(dos_path); });
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw ToolError("writing", dos_name, "not a plain file");
+  }
+  const std::string host_folder =
+      Naming("writing", dos_name, [&] { return fs_.FindExisting(folder); });
+  std::error_code ec;
+  if (!std::filesystem::equivalent(std::filesystem::path(host).parent_path(), host_folder, ec)) {
+    throw ToolError("writing", dos_name, "outside the current directory");
+  }
+  return host;
+}
+
+void Extractor::ExtractMember(const ZipReader& archive, uint64_t index, const Text& dos_name) {
+  const std::string host = TargetPath(dos_name);
+  ZipFile file(zip_fopen_index(archive.handle(), index, 0));
+  if (!file) throw ZipFailure("extracting", dos_name, zip_get_error(archive.handle()));
+  zip_stat_t st;
+  if (zip_stat_index(archive.handle(), index, 0, &st) != 0) {
+    throw ZipFailure("extracting", dos_name, zip_get_error(archive.handle()));
+  }
+  Naming("writing", dos_name, [&] {
+    AtomicFile out(host);
+    CopyMember(file.get(), out, dos_name, st.size);
+    out.Commit();
+  });
+}
+
+}  // namespace kavrin

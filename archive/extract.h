@@ -1,0 +1,38 @@
+#pragma once
+// Extraction into the DOS current directory. Members are found by their
+// DOS names and written under them; nothing is ever written anywhere else.
+// Each member goes through a temporary file and is renamed into place only
+// whole and with a correct CRC.
+
+#include <ostream>
+#include <vector>
+
+#include "archive/zip_reader.h"
+#include "platform/dos_fs.h"
+#include "platform/text.h"
+
+namespace kavrin {
+
+class Extractor {
+ public:
+  // fs gives the current directory; each extracted name is told on
+  // progress, each failure on messages.
+  Extractor(const DosFileSystem& fs, std::ostream& progress, std::ostream& messages)
+      : fs_(fs), progress_(progress), messages_(messages) {}
+
+  // Extracts each requested name (every member when names is empty) and
+  // returns how many could not be extracted or were not found. An existing
+  // file of the same name is replaced.
+  int Extract(const ZipReader& archive, const std::vector<Text>& names);
+
+ private:
+  // One member; throws ToolError, leaving no file behind.
+  void ExtractMember(const ZipReader& archive, uint64_t index, const Text& dos_name);
+  std::string TargetPath(const Text& dos_name) const;
+
+  const DosFileSystem& fs_;
+  std::ostream& progress_;
+  std::ostream& messages_;
+};
+
+}  // namespace kavrin

@@ -1,0 +1,41 @@
+#pragma once
+// The verbose listing as the utility reads it back: DOS line ends, the
+// archive line first, then a heading, one line per member and a total line.
+// A member line holds the uncompressed size in its first seven columns and
+// starts the name at column 62, so that a name's ".RLE" never begins
+// earlier; no other line holds a name there.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace kavrin {
+
+struct MemberEntry {
+  uint64_t size = 0;
+  uint64_t compressed_size = 0;
+  uint16_t method = 0;  // the ZIP compression method number
+  std::tm modified{};   // local time fields as stored
+  uint32_t crc = 0;
+  Text name;  // as shown (ShownName)
+};
+
+// Column where every member's name begins (1-based).
+constexpr int kNameColumn = 62;
+
+// A size in at most seven columns, right-aligned; one too large for seven
+// digits becomes a mantissa-exponent form ("1.2E+08") that still reads as
+// a number of at least 10,000,000.
+std::string SizeField(uint64_t size);
+// The method's name in at most eight characters ("Stored", "Deflated").
+std::string MethodName(uint16_t method);
+// "Searching ZIP: " + archive_name, then " - " and the comment's first
+// line when there is a comment. Control bytes in it become '?'.
+Text ArchiveLine(const Text& archive_name, const Text& comment, bool has_comment);
+// The whole listing, each line ended by CR LF.
+Text FormatListing(const Text& archive_line, const std::vector<MemberEntry>& members);
+
+}  // namespace kavrin

@@ -1,0 +1,139 @@
+#include "archive/listing.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+
+#include "platform/value.h"
+
+namespace kavrin {
+namespace {
+
+// The listing as the utility reads it: lines end at CR, are upper-cased,
+// an archive line holds "SEARCHING ZIP:" and a dash at column 14 or later,
+// a member line a ".RLE" from column 62 on, its size in the first seven
+// columns and its name after the nearest space to the left.
+struct ReadBack {
+  std::optional<Text> comment;
+  std::vector<std::pair<Text, float>> members;  // base name, size
+};
+
+std::vector<Text> LinesOf(const Text& listing) {
+  std::vector<Text> lines;
+  size_t start = 0;
+  for (size_t cr; (cr = listing.find('\r', start)) != Text::npos; start = cr + 1) {
+    lines.push_back(listing.substr(start, cr - start));
+    if (cr + 1 < listing.size() && listing[cr + 1] == '\n') ++cr;
+  }
+  EXPECT_EQ(start, listing.size()) << "the last line lacks its CR LF";
+  return lines;
+}
+
+ReadBack Read(const Text& listing) {
+  ReadBack read;
+  for (const Text& raw : LinesOf(listing)) {
+    const Text line = UpperCase(raw);
+    if (line.find("SEARCHING ZIP:") != Text::npos) {
+      const size_t dash = line.find('-', 13);
+      if (dash != Text::npos) {
+        read.comment = line.substr(dash + 2);
+        continue;
+      }
+    }
+    const size_t r = line.find(".RLE", 61);
+    if (r == Text::npos) continue;
+    const size_t space = line.rfind(' ', r - 1);
+    EXPECT_NE(space, Text::npos) << line;
+    read.members.emplace_back(line.substr(space + 1, r - space - 1), Val(line.substr(0, 7)));
+  }
+  return read;
+}
+
+MemberEntry Member(const Text& name, uint64_t size) {
+  MemberEntry m;
+  m.name = name;
+  m.size = size;
+  m.compressed_size = size / 2;
+  m.method = 8;
+  m.crc = 0xDEADBEEF;
+  return m;
+}
+
+TEST(FormatListing, EveryMemberReadsBackWithItsNameAndSize) {
+  const struct {
+    Text name;
+    uint64_t size;
+    Text base;  // as read back
+  } cases[] = {
+      {"A.RLE", 47608, "A"},
+      {".RLE", 0, ""},
+      {"landscape.rle", 47609, "LANDSCAPE"},
+      {"BIG.RLE", 9'999'999, "BIG"},
+      {"HUGE.RLE", 10'000'000, "HUGE"},
+      {"HUGER.RLE", 123'456'789, "HUGER"},
+      {"MAX.RLE", std::numeric_limits<uint64_t>::max(), "MAX"},
+  };
+  std::vector<MemberEntry> members;
+  for (const auto& c : cases) members.push_back(Member(c.name, c.size));
+  const ReadBack read = Read(FormatListing(ArchiveLine("RLE.ZIP", "", false), members));
+
+  EXPECT_FALSE(read.comment.has_value());
+  ASSERT_EQ(read.members.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(read.members[i].first, cases[i].base);
+    const float size = read.members[i].second;
+    if (cases[i].size <= 9'999'999) {
+      EXPECT_EQ(size, static_cast<float>(cases[i].size)) << cases[i].name;
+    } else {  // whatever its form, it must stay above the limit
+      EXPECT_GE(size, 1e7f) << cases[i].name;
+      EXPECT_LE(size, static_cast<float>(cases[i].size)) << cases[i].name;
+    }
+  }
+}
+
+TEST(FormatListing, NoOtherLinePosesAsAMemberOrTheArchiveLine) {
+  // An empty archive has only the frame: heading, rules and total.
+  const Text listing = FormatListing(ArchiveLine("RLE.ZIP", "", false), {});
+  const ReadBack read = Read(listing);
+  EXPECT_TRUE(read.members.empty());
+  EXPECT_FALSE(read.comment.has_value());
+  // A member whose name looks like a listing heading is still one member.
+  const ReadBack one =
+      Read(FormatListing(ArchiveLine("RLE.ZIP", "", false), {Member("Searching .RLE", 5)}));
+  ASSERT_EQ(one.members.size(), 1u);
+  EXPECT_EQ(one.members[0].first, "");
+}
+
+TEST(ArchiveLine, CarriesTheCommentsFirstLineAfterTheDash) {
+  const struct {
+    Text comment;
+    bool has_comment;
+    std::optional<Text> read;
+  } cases[] = {
+      {"B.RLE", true, "B.RLE"},
+      {"b.rle\r\nsecond line", true, "B.RLE"},
+      {"C.RLE\nsecond", true, "C.RLE"},
+      {"\r\nonly later lines", true, ""},  // the separator stays, so the comment reads empty
+      {"A-B.RLE", true, "A-B.RLE"},        // the first dash is the separator
+      {"X\x1A"
+       "Y.RLE",
+       true, "X?Y.RLE"},  // Ctrl-Z would end the listing file
+      {"", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Text listing = FormatListing(ArchiveLine("RLE.ZIP", c.comment, c.has_comment), {});
+    EXPECT_TRUE(listing.starts_with("Searching ZIP: RLE.ZIP")) << listing;
+    EXPECT_EQ(Read(listing).comment, c.read) << c.comment;
+  }
+}
+
+TEST(SizeField, FitsSevenColumns) {
+  for (uint64_t size : {uint64_t{0}, uint64_t{9'999'999}, uint64_t{10'000'000},
+                        uint64_t{99'999'999}, std::numeric_limits<uint64_t>::max()}) {
+    EXPECT_LE(SizeField(size).size(), 7u) << size;
+  }
+}
+
+}  // namespace
+}  // namespace kavrin

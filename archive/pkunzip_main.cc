@@ -1,0 +1,38 @@
+// pkunzip: "-v ARCHIVE" lists the archive; "ARCHIVE [NAME...]" extracts the
+// named members (all without names) into the DOS current directory.
+
+#include "archive/command_line.h"
+#include "archive/extract.h"
+#include "archive/listing.h"
+#include "archive/zip_reader.h"
+
+namespace kavrin {
+namespace {
+
+int List(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
+  const ZipReader reader(archive.host_path, archive.shown_name);
+  const Text line = ArchiveLine(archive.shown_name, reader.Comment(), reader.has_comment());
+  const Text listing = FormatListing(line, reader.Members());
+  context.out.write(listing.data(), static_cast<std::streamsize>(listing.size()));
+  context.out.flush();
+  return context.out ? 0 : 1;
+}
+
+int Extract(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& names) {
+  const ZipReader reader(archive.host_path, archive.shown_name);
+  Extractor extractor(context.fs, context.out, context.err);
+  return extractor.Extract(reader, names) == 0 ? 0 : 1;
+}
+
+constexpr Command kCommands[] = {
+    {"-v", &List, true},
+    {"", &Extract, true},
+};
+
+}  // namespace
+}  // namespace kavrin
+
+int main(int argc, char** argv) {
+  return kavrin::ToolMain("PKUNZIP", "pkunzip [-v] ARCHIVE [NAME...]", kavrin::kCommands, argc,
+                          argv);
+}

@@ -1,0 +1,40 @@
+// pkzip: "-z ARCHIVE" sets the archive comment from standard input;
+// "-a ARCHIVE FILE..." adds or replaces files.
+
+#include <iterator>
+
+#include "archive/add_files.h"
+#include "archive/command_line.h"
+#include "archive/comment_writer.h"
+
+namespace kavrin {
+namespace {
+
+int SetComment(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
+  const std::string input{std::istreambuf_iterator<char>(context.in),
+                          std::istreambuf_iterator<char>()};
+  SetArchiveComment(archive.host_path, archive.shown_name, CommentFromInput(input));
+  return 0;
+}
+
+int Add(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& files) {
+  if (files.empty()) {
+    context.err << "PKZIP: no files to add to " << archive.shown_name << "\n";
+    return 2;
+  }
+  FileAdder(context.fs).Add(archive.host_path, archive.shown_name, files);
+  return 0;
+}
+
+constexpr Command kCommands[] = {
+    {"-z", &SetComment, true},
+    {"-a", &Add, false},
+};
+
+}  // namespace
+}  // namespace kavrin
+
+int main(int argc, char** argv) {
+  return kavrin::ToolMain("PKZIP", "pkzip -z ARCHIVE < COMMENT | pkzip -a ARCHIVE FILE...",
+                          kavrin::kCommands, argc, argv);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// How the archive tools fail: a ToolError whose message names the operation
+// and the file ("reading RLE.ZIP: Not a zip archive"). libzip's errors and
+// the platform's DosError become one here and nowhere else.
+
+#include <zip.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace kavrin {
+
+class ToolError : public std::runtime_error {
+ public:
+  ToolError(std::string_view operation, std::string_view file, std::string_view reason);
+};
+
+// libzip's account of a failure, from an error record or an error code.
+ToolError ZipFailure(std::string_view operation, std::string_view file, zip_error_t* error);
+ToolError ZipFailure(std::string_view operation, std::string_view file, int zip_code);
+
+// Runs fn; a DosError leaving it becomes a ToolError for operation and file.
+template <typename Fn>
+decltype(auto) Naming(std::string_view operation, std::string_view file, Fn&& fn) {
+  try {
+    return fn();
+  } catch (const DosError& e) {
+    throw ToolError(operation, file, DosErrorName(e.code()));
+  }
+}
+
+}  // namespace kavrin

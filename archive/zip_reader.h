@@ -1,0 +1,40 @@
+#pragma once
+// An archive opened read-only through libzip, with its members as the
+// listing and the extraction see them.
+
+#include <zip.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/listing.h"
+#include "platform/text.h"
+
+namespace kavrin {
+
+class ZipReader {
+ public:
+  // Opens host_path; shown_name names the archive in messages. Throws
+  // ToolError when libzip cannot read the archive's directory.
+  ZipReader(const std::string& host_path, const Text& shown_name);
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  const Text& shown_name() const { return shown_name_; }
+  uint64_t size() const { return count_; }
+  // The members in archive order, names as ShownName gives them.
+  std::vector<MemberEntry> Members() const;
+  // The raw comment bytes; has_comment() is false when there is none.
+  Text Comment() const;
+  bool has_comment() const;
+  zip_t* handle() const { return archive_; }
+
+ private:
+  Text shown_name_;
+  zip_t* archive_ = nullptr;
+  uint64_t count_ = 0;
+};
+
+}  // namespace kavrin
