@@ -1,6 +1,8 @@
 #pragma once
 // Replacing a file whole or not at all: a temporary file in the same folder,
-// fsync, rename. A crash or a full disk leaves the old file as it was.
+// fsync, rename. A crash or a full disk leaves the old file as it was. The
+// temporary file has an upper-case 8.3 name ("~KV1A2B3.TMP") that no entry
+// of the folder has in any letter case.
 
 #include <cstddef>
 #include <string>
@@ -10,7 +12,8 @@ namespace kavrin {
 class AtomicFile {
  public:
   // host_path is the file to replace (a symlink is followed to its target;
-  // an existing file's mode is kept). Throws DosError.
+  // an existing file's mode, and owner where allowed, are kept). 76 for a
+  // missing folder. Throws DosError.
   explicit AtomicFile(const std::string& host_path);
   ~AtomicFile();  // removes the temporary file unless committed
   AtomicFile(const AtomicFile&) = delete;
@@ -18,7 +21,8 @@ class AtomicFile {
 
   void Write(const void* data, size_t size);  // 61 on a full disk
   int fd() const { return fd_; }               // for copy_file_range and the like
-  // fsync, rename over the target, fsync the folder.
+  // fsync, rename over the target, fsync the folder. Write or Commit after
+  // Commit is 5.
   void Commit();
 
  private:

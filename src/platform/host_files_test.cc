@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_code_of.h"
+#include "platform/in_child.h"
 #include "platform/temp_folder.h"
 
 namespace kavrin {
@@ -29,14 +29,10 @@ int CodeWherePermissionsApply(const std::string& read_only_file, std::function<v
   const int fd = open(read_only_file.c_str(), O_WRONLY);
   if (fd < 0) return CodeOf(call);
   close(fd);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(kCannotDropRoot);
-    _exit(CodeOf(call));
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return InChild([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return kCannotDropRoot;
+    return CodeOf(call);
+  });
 }
 
 // Drive C over a folder with the mixed-case names of a mounted image.
