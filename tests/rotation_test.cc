@@ -1,0 +1,144 @@
+// The rotation end to end: build/bin/kavrin with the project's own
+// interpreter and archive tools, on a drive whose RLE.ZIP Info-ZIP made.
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/installation.h"
+
+namespace kavrin::testing {
+namespace {
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  return bytes;
+}
+
+bool Ready() {
+  for (const char* name : {"kavrin", "kvcmd", "pkzip", "pkunzip"})
+    if (!HaveProgram(Program(name))) return false;
+  return HaveProgram("zip") && HaveProgram("unzip");
+}
+
+std::vector<std::string> OutputLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = out.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(out.substr(start, end - start));
+  return lines;
+}
+
+bool HasLine(const RunResult& run, const std::string& line) {
+  for (const std::string& shown : OutputLines(run.out))
+    if (shown == line) return true;
+  return false;
+}
+
+// The current directory is the drive's root: a run leaves nothing there.
+std::vector<std::string> LeftInCurrentDir(const TempDrive& drive) {
+  std::vector<std::string> left;
+  for (const std::string& file : drive.Files())
+    if (file.find('/') == std::string::npos) left.push_back(file);
+  return left;
+}
+
+class Rotation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Ready()) GTEST_SKIP() << "needs build/bin/{kavrin,kvcmd,pkzip,pkunzip}, zip and unzip";
+  }
+  void Make(const InstallationSpec& installation) {
+    spec = installation;
+    MakeInstallation(drive, spec);
+    drive.Write("WINDOWS/WINCOM.SAV", spec.win_com);
+  }
+  std::string Zip() const { return drive.Path("WINDOWS/RLE/RLE.ZIP"); }
+  std::string WinComWith(const std::string& picture) const {
+    return spec.loader + spec.logo_code + spec.pictures.at(picture);
+  }
+
+  TempDrive drive;
+  InstallationSpec spec;
+};
+
+TEST_F(Rotation, FourRunsInstallBCAB) {
+  Make({.pictures = {{"A.RLE", RandomBytes(30000, 1)},
+                     {"B.RLE", RandomBytes(47608, 2)},
+                     {"C.RLE", RandomBytes(100, 3)}},
+        .comment = "A.RLE"});
+  for (const std::string expected : {"B.RLE", "C.RLE", "A.RLE", "B.RLE"}) {
+    SCOPED_TRACE("run installing " + expected);
+    const RunResult run = RunKavrin(drive);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), WinComWith(expected));
+    EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
+    EXPECT_EQ(ArchiveComment(Zip()), expected);
+    EXPECT_TRUE(ArchiveTestsClean(Zip()));
+    EXPECT_EQ(run.out.find("Error ="), std::string::npos) << run.out;
+  }
+  for (const auto& [name, bytes] : spec.pictures) EXPECT_EQ(MemberBytes(Zip(), name), bytes);
+}
+
+// A lower-case nine-letter name is listed, cut and extracted as DOS sees it.
+TEST_F(Rotation, LongLowerCaseNameIsInstalledByItsDosName) {
+  Make({.pictures = {{"b.rle", RandomBytes(200, 4)}, {"landscape.rle", RandomBytes(47608, 5)}},
+        .comment = "B.RLE"});
+  const RunResult run = RunKavrin(drive, {"{*}"});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), WinComWith("landscape.rle"));
+  EXPECT_EQ(ArchiveComment(Zip()), "LANDSCAP.RLE");
+  EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
+}
+
+// The comment is written before the extraction, so the rotation has moved
+// on; the missing picture shows as 53 when it is deleted.
+TEST_F(Rotation, BadCrcKeepsTheOldWinComAndReports53AtStep400) {
+  Make({.pictures = {{"A.RLE", RandomBytes(3000, 6)}, {"B.RLE", RandomBytes(3000, 7)}},
+        .comment = "A.RLE"});
+  std::string zip = drive.Read("WINDOWS/RLE/RLE.ZIP");
+  const size_t at = zip.find(spec.pictures.at("B.RLE").substr(1000, 64));
+  ASSERT_NE(at, std::string::npos) << "B.RLE was not stored";
+  zip[at] = static_cast<char>(zip[at] ^ 0x5a);
+  drive.Write("WINDOWS/RLE/RLE.ZIP", zip);
+
+  const RunResult run = RunKavrin(drive, {"{*}"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
+  EXPECT_NE(run.out.find("\r\n \r\nError =  53   @ Line =  400 \r\n \r\n"), std::string::npos)
+      << run.out;
+  EXPECT_FALSE(HasLine(run, "Make sure that PKZIP.EXE and PKUNZIP.EXE are in your PATH statement!"));
+  EXPECT_EQ(ArchiveComment(Zip()), "B.RLE");
+  EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
+}
+
+TEST_F(Rotation, MissingArchiveFindsNoRle) {
+  Make({});
+  const RunResult run = RunKavrin(drive, {"{*}"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(HasLine(run, "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP")) << run.out;
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
+  EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
+}
+
+// Too large, or a name the commands must not see: nothing to install.
+TEST_F(Rotation, NoAcceptablePictureFindsNoRle) {
+  Make({.pictures = {{"A.RLE", RandomBytes(47609, 8)}, {"A|B.RLE", RandomBytes(10, 9)}},
+        .comment = "A.RLE"});
+  const RunResult run = RunKavrin(drive);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(HasLine(run, "A       .RLE filesize of  47609  greater than 47608: skipping"))
+      << run.out;
+  EXPECT_EQ(run.out.find("A|B"), std::string::npos);
+  EXPECT_TRUE(HasLine(run, "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP")) << run.out;
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
+  EXPECT_EQ(ArchiveComment(Zip()), "A.RLE");
+  EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kavrin::testing
