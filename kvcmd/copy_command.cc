@@ -1,0 +1,139 @@
+#include "kvcmd/copy_command.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "kvcmd/copy_arguments.h"
+#include "platform/atomic_file.h"
+
+namespace kavrin {
+namespace {
+
+struct Source {
+  const CopyFile& file;
+  std::string host_path;  // empty for NUL: no bytes
+};
+
+Text LastComponent(const Text& name) {
+  const size_t cut = name.find_last_of("\\:");
+  return cut == Text::npos ? name : name.substr(cut + 1);
+}
+
+bool IsFolder(const BuiltinContext& context, const Text& name) {
+  if (name.back() == '\\' || name.back() == ':') return true;
+  try {
+    struct stat st;
+    return ::stat(context.fs.FindExisting(name).c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+// DOS's rules for where the copy goes: an omitted destination is the first
+// source for a concatenation (it is appended to) and the current folder
+// otherwise; a folder gets the first source's name.
+Text DestinationName(const CopyArguments& args, const BuiltinContext& context) {
+  const Text& first = args.sources.front().name;
+  if (!args.destination_given)
+    return args.sources.size() > 1 ? first : LastComponent(first);
+  const Text& given = args.destination.name;
+  if (!IsFolder(context, given)) return given;
+  const char last = given.back();
+  return given + (last == '\\' || last == ':' ? "" : "\\") + LastComponent(first);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool FindSources(const CopyArguments& args, const BuiltinContext& context,
+                 std::vector<Source>& sources) {
+  for (const CopyFile& file : args.sources) {
+    sources.push_back({file, ""});
+    if (!Attempt(context, "Read", file.name, [&] {
+          if (!context.fs.IsNullDevice(file.name))
+            sources.back().host_path = context.fs.FindExisting(file.name);
+        }))
+      return false;
+  }
+  return true;
+}
+
+// Feeds every source to write; false (reported) when one cannot be read.
+template <typename Write>
+bool ReadSources(const std::vector<Source>& sources,
+                 const BuiltinContext& context, Write&& write) {
+  for (const Source& source : sources) {
+    if (source.host_path.empty()) continue;
+    std::unique_ptr<HostInput> input;
+    std::string_view chunk;
+    const auto next = [&] {
+      if (!input) input = std::make_unique<HostInput>(source.host_path, source.file.text);
+      chunk = input->Read();
+    };
+    for (;;) {
+      if (!Attempt(context, "Read", source.file.name, next)) return false;
+      if (chunk.empty()) break;
+      if (!write(chunk)) return false;
+    }
+  }
+  return true;
+}
+
+bool CopyInto(const std::vector<Source>& sources, const CopyFile& destination,
+              const Text& name, const BuiltinContext& context) {
+  bool null_device = false;
+  std::string host_path;
+  if (!Attempt(context, "Create", name, [&] {
+        null_device = context.fs.IsNullDevice(name);
+        if (!null_device) host_path = context.fs.PathForWrite(name);
+      }))
+    return false;
+  if (null_device)  // read all the same: a bad source still shows
+    return ReadSources(sources, context, [](std::string_view) { return true; });
+  if (sources.size() == 1 && SameFile(sources[0].host_path, host_path)) {
+    WriteLine(context.err, "File cannot be copied onto itself");
+    return false;
+  }
+  std::unique_ptr<AtomicFile> file;
+  if (!Attempt(context, "Create", name,
+               [&] { file = std::make_unique<AtomicFile>(host_path); }))
+    return false;
+  const auto write = [&](std::string_view bytes) {
+    return Attempt(context, "Write", name,
+                   [&] { file->Write(bytes.data(), bytes.size()); });
+  };
+  if (!ReadSources(sources, context, write)) return false;
+  if (destination.text && !write(std::string_view(&kCtrlZ, 1))) return false;
+  return Attempt(context, "Write", name, [&] { file->Commit(); });
+}
+
+void ReportCount(const BuiltinContext& context, int count) {
+  char line[40];
+  std::snprintf(line, sizeof line, "%9d file(s) copied", count);
+  WriteLine(context.out, line);
+}
+
+}  // namespace
+
+void RunCopy(const Text& tail, const BuiltinContext& context) {
+  const auto parsed = ParseCopyArguments(tail);
+  if (const Text* message = std::get_if<Text>(&parsed)) {
+    WriteLine(context.err, *message);
+    return;
+  }
+  const auto& args = std::get<CopyArguments>(parsed);
+  std::vector<Source> sources;
+  sources.reserve(args.sources.size());
+  const bool copied =
+      FindSources(args, context, sources) &&
+      CopyInto(sources, args.destination, DestinationName(args, context), context);
+  ReportCount(context, copied ? 1 : 0);
+}
+
+}  // namespace kavrin

@@ -1,0 +1,142 @@
+#include "kvcmd/external_program.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_error.h"
+
+namespace kavrin {
+namespace {
+
+bool EndsWith(const Text& text, const char* suffix) {
+  const Text s(suffix);
+  return text.size() > s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
+}
+
+// Upper-case host names that the word may stand for, best first.
+std::vector<Text> Candidates(const Text& word) {
+  Text upper = UpperCase(word);
+  if (upper.empty() || upper.find_first_of("\\/:*?") != Text::npos) return {};
+  if (upper.back() == '.') upper.pop_back();  // "PKZIP." has no extension
+  for (const char* ext : {".COM", ".EXE"}) {
+    if (EndsWith(upper, ext)) {
+      const Text base = upper.substr(0, upper.size() - 4);
+      if (base.find('.') != Text::npos) return {};
+      return {upper, base};
+    }
+  }
+  if (upper.empty() || upper.find('.') != Text::npos) return {};
+  return {upper, upper + ".COM", upper + ".EXE"};
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// The best match in one folder; among names differing only in case, the
+// first in byte order, as the file layer chooses.
+std::optional<std::string> FindIn(const std::string& folder,
+                                  const std::vector<Text>& candidates) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  size_t best_rank = candidates.size();
+  Text best_name;
+  while (const dirent* entry = ::readdir(dir)) {
+    const Text name = entry->d_name;
+    const Text upper = UpperCase(name);
+    for (size_t rank = 0; rank < candidates.size() && rank <= best_rank; ++rank) {
+      if (upper != candidates[rank]) continue;
+      if (rank == best_rank && name >= best_name) break;
+      const std::string path = folder + "/" + name;
+      if (!IsExecutableFile(path)) break;
+      best = path;
+      best_rank = rank;
+      best_name = name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return best;
+}
+
+// posix_spawn's resources, released on every path out.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+ExternalPrograms::ExternalPrograms(std::string path_list, char** envp)
+    : envp_(envp) {
+  size_t start = 0;
+  while (start <= path_list.size()) {
+    size_t end = path_list.find(':', start);
+    if (end == std::string::npos) end = path_list.size();
+    if (end > start) folders_.push_back(path_list.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::optional<std::string> ExternalPrograms::Find(const Text& word) const {
+  const std::vector<Text> candidates = Candidates(word);
+  if (candidates.empty()) return std::nullopt;
+  for (const std::string& folder : folders_)
+    if (auto found = FindIn(folder, candidates)) return found;
+  return std::nullopt;
+}
+
+int ExternalPrograms::Run(const std::string& host_path,
+                          const std::vector<Text>& arguments,
+                          StandardFds fds) const {
+  SpawnSetup setup;
+  const int wanted[3] = {fds.in, fds.out, fds.err};
+  for (int target = 0; target < 3; ++target)
+    if (wanted[target] != target)
+      posix_spawn_file_actions_adddup2(&setup.actions, wanted[target], target);
+  // We ignore SIGPIPE for our own writes; the program must not inherit that.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(host_path.c_str()));
+  for (const Text& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid;
+  const int rc = posix_spawn(&pid, host_path.c_str(), &setup.actions,
+                             &setup.attributes, argv.data(), envp_);
+  if (rc != 0) ThrowErrno(rc, HostOp::kSpawn);
+  return Wait(pid);
+}
+
+}  // namespace kavrin

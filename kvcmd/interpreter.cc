@@ -1,0 +1,120 @@
+#include "kvcmd/interpreter.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "kvcmd/builtins.h"
+#include "kvcmd/command_line.h"
+#include "kvcmd/streams.h"
+
+namespace kavrin {
+namespace {
+
+struct Step {
+  std::optional<BuiltinMatch> builtin;
+  std::string program;  // host path, when not a built-in
+  std::vector<Text> arguments;
+};
+
+// A failing open reported with the file's DOS name; an empty UniqueFd then.
+UniqueFd OpenRedirection(const DosFileSystem& fs, const Text& name, bool output,
+                         bool append, Output& err) {
+  try {
+    const std::string host =
+        output ? fs.PathForWrite(name)
+               : (fs.IsNullDevice(name) ? "/dev/null" : fs.FindExisting(name));
+    const int flags = output ? O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)
+                             : O_RDONLY;
+    UniqueFd fd(::open(host.c_str(), flags | O_CLOEXEC, 0666));
+    if (!fd) ThrowErrno(errno, output ? HostOp::kOpenWrite : HostOp::kOpenRead);
+    return fd;
+  } catch (const DosError& e) {
+    WriteLine(err, FileErrorMessage(output ? "Create" : "Read", name, e.code()));
+    return UniqueFd();
+  }
+}
+
+// Where one element's output waits for the next: in memory, never named,
+// so nothing is left behind whatever happens.
+UniqueFd PipeFile() {
+  UniqueFd fd(::memfd_create("kvcmd-pipe", MFD_CLOEXEC));
+  if (!fd) ThrowErrno(errno, HostOp::kOpenWrite);
+  return fd;
+}
+
+// Runs one element; a program's exit status goes to status.
+void RunStep(const Step& step, const DosFileSystem& fs,
+             const ExternalPrograms& programs, StandardFds fds,
+             const Text& out_name, int& status) {
+  FdOutput out(fds.out), err(fds.err);
+  if (step.builtin) {
+    try {
+      step.builtin->builtin->run(step.builtin->tail, {fs, out, err});
+    } catch (const OutputError& e) {
+      WriteLine(err, FileErrorMessage("Write", out_name, e.code()));
+    }
+    return;
+  }
+  try {
+    status = programs.Run(step.program, step.arguments, fds);
+  } catch (const DosError& e) {
+    WriteLine(err, FileErrorMessage("Run", step.program, e.code()));
+    status = 1;
+  }
+}
+
+}  // namespace
+
+int Interpreter::Run(const Text& text) const {
+  FdOutput err(fds_.err);
+  const std::optional<CommandLine> line = ParseCommandLine(text);
+  if (!line) {
+    WriteLine(err, "Syntax error");
+    return 1;
+  }
+  std::vector<Step> steps;
+  for (const Text& element : line->elements) {
+    const CommandWord command = SplitCommandWord(element);
+    Step step{FindBuiltin(command), "", {}};
+    if (!step.builtin) {
+      const auto program = programs_.Find(command.word);
+      if (!program) {
+        WriteLine(err, "Bad command or file name");
+        return 1;
+      }
+      step.program = *program;
+      step.arguments = SplitArguments(command.tail);
+    }
+    steps.push_back(std::move(step));
+  }
+  if (steps.empty()) return 0;
+
+  const Redirections& r = line->redirections;
+  UniqueFd input, output;
+  if (r.input && !(input = OpenRedirection(fs_, *r.input, false, false, err)))
+    return 1;
+  if (r.output && !(output = OpenRedirection(fs_, *r.output, true, r.append, err)))
+    return 1;
+
+  int status = 0;
+  UniqueFd carried;  // the previous element's output
+  int in = input ? input.get() : fds_.in;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const bool last = i + 1 == steps.size();
+    UniqueFd pipe = last ? UniqueFd() : PipeFile();
+    const int out = !last ? pipe.get() : output ? output.get() : fds_.out;
+    const Text out_name = last && r.output ? *r.output : Text("standard output");
+    RunStep(steps[i], fs_, programs_, {in, out, fds_.err}, out_name, status);
+    if (!last) {
+      ::lseek(pipe.get(), 0, SEEK_SET);
+      carried = std::move(pipe);
+      in = carried.get();
+    }
+  }
+  return status;
+}
+
+}  // namespace kavrin

@@ -1,0 +1,29 @@
+#pragma once
+// Carries out one command line: built-ins and programs joined by pipes,
+// with redirections through the DOS file layer.
+
+#include "kvcmd/external_program.h"
+#include "platform/dos_fs.h"
+
+namespace kavrin {
+
+class Interpreter {
+ public:
+  Interpreter(const DosFileSystem& fs, const ExternalPrograms& programs,
+              StandardFds fds)
+      : fs_(fs), programs_(programs), fds_(fds) {}
+
+  // Every command is looked up before anything runs; an output file is
+  // created only once all were found. Elements run one after another, each
+  // reading what the one before wrote to an unnamed temporary file.
+  // Returns the exit status of the last program run, 0 when there was none,
+  // 1 when the line was refused.
+  int Run(const Text& text) const;
+
+ private:
+  const DosFileSystem& fs_;
+  const ExternalPrograms& programs_;
+  StandardFds fds_;
+};
+
+}  // namespace kavrin

@@ -1,0 +1,169 @@
+#include "kvcmd/interpreter.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_drive.h"
+
+namespace kavrin {
+namespace {
+
+using testing::RunResult;
+using testing::TempDrive;
+
+// The built interpreter run as the utility runs it: in the drive's root
+// (drive C:), with a PATH of host folders outside the drive.
+class InterpreterTest : public ::testing::Test {
+ protected:
+  InterpreterTest() {
+    // Records its arguments and standard input next to itself.
+    AddProgram(tools_, "PKZIP.EXE",
+               "printf '%s\\n' \"$@\" > \"$0.args\"\ncat > \"$0.stdin\"\n"
+               "echo pkzip output\nexit ${KVCMD_TEST_STATUS:-0}\n");
+    AddProgram(tools_, "pkunzip", "echo \"listing of $1\"\necho complaint >&2\n");
+  }
+  static void AddProgram(const TempDrive& folder, const std::string& name,
+                         const std::string& script) {
+    folder.Write(name, "#!/bin/sh\n" + script);
+    ::chmod(folder.Path(name).c_str(), 0755);
+  }
+  RunResult Kvcmd(const std::string& text, std::map<std::string, std::string> env = {}) {
+    env.emplace("PATH", tools_.root() + ":/usr/bin:/bin");
+    testing::RunOptions options;
+    options.cwd = drive_.root();
+    options.env = env;
+    options.unset = {"DOSDRIVE_C"};
+    return testing::Run({testing::Program("kvcmd"), "/C", text}, options);
+  }
+  TempDrive drive_;
+  TempDrive tools_;
+};
+
+TEST_F(InterpreterTest, EchoPipedIntoAProgramSendsTheTextWithItsSpace) {
+  const RunResult r = Kvcmd("ECHO B.RLE | PKZIP -Z \\WINDOWS\\RLE\\RLE > nul");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tools_.Read("PKZIP.EXE.stdin"), "B.RLE \r\n");
+  EXPECT_EQ(tools_.Read("PKZIP.EXE.args"), "-Z\n\\WINDOWS\\RLE\\RLE\n");
+  EXPECT_EQ(drive_.Files(), std::vector<std::string>{});  // no pipe file left
+}
+
+TEST_F(InterpreterTest, RedirectionsGoThroughTheFileLayer) {
+  struct Case {
+    const char* text;
+    const char* file;  // relative to the drive, "" for none
+    const char* bytes;
+    const char* out;
+  };
+  drive_.Write("WINDOWS/RLE/rle.zip", "zip");
+  for (const Case& c : {
+           Case{"pkunzip -v \\WINDOWS\\RLE\\rle.zip > temp.$$$", "TEMP.$$$",
+                "listing of -v\n", ""},
+           Case{"echo one>x.txt", "X.TXT", "one\r\n", ""},
+           // The blanks before a redirection stay in the text.
+           Case{"echo two >> X.TXT", "X.TXT", "one\r\ntwo \r\n", ""},
+           Case{"echo three > windows\\x.txt > \\WINDOWS\\RLE\\Y", "WINDOWS/RLE/Y",
+                "three  \r\n", ""},
+           Case{"echo hidden > nul", "", "", ""},
+           Case{"type x.txt | pkzip", "", "", "pkzip output\n"},
+           Case{"pkzip < x.txt > nul", "", "", ""}}) {
+    const RunResult r = Kvcmd(c.text);
+    EXPECT_EQ(r.exit_code, 0) << c.text;
+    EXPECT_EQ(r.out, c.out) << c.text;
+    if (*c.file) {
+      EXPECT_EQ(drive_.Read(c.file), c.bytes) << c.text;
+    }
+  }
+  EXPECT_EQ(tools_.Read("PKZIP.EXE.stdin"), "one\r\ntwo \r\n");
+  EXPECT_EQ(drive_.Files(), (std::vector<std::string>{
+                                "TEMP.$$$", "WINDOWS/RLE/Y", "WINDOWS/RLE/rle.zip",
+                                "X.TXT"}));
+}
+
+TEST_F(InterpreterTest, ExitStatusIsTheLastProgramsOrZero) {
+  EXPECT_EQ(Kvcmd("pkzip", {{"KVCMD_TEST_STATUS", "3"}}).exit_code, 3);
+  EXPECT_EQ(Kvcmd("pkzip | echo x", {{"KVCMD_TEST_STATUS", "3"}}).exit_code, 3);
+  EXPECT_EQ(Kvcmd("copy nosuch x").exit_code, 0);
+  EXPECT_EQ(Kvcmd("rem").exit_code, 0);
+}
+
+TEST_F(InterpreterTest, SummaryCanBeHiddenButNotTheError) {
+  drive_.Write("WINDOWS/SYSTEM/WIN.CNF", "loader");
+  const RunResult r = Kvcmd("copy \\WINDOWS\\win.com \\WINDOWS\\wincom.sav > nul");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "File not found - \\WINDOWS\\win.com\r\n");
+  drive_.Write("WINDOWS/WIN.COM", "MZ");
+  const RunResult ok = Kvcmd("copy \\WINDOWS\\win.com \\WINDOWS\\wincom.sav");
+  EXPECT_EQ(ok.out, "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive_.Read("WINDOWS/WINCOM.SAV"), "MZ");
+}
+
+// Nothing runs and no output file is made when a command is not found or
+// the line is broken.
+TEST_F(InterpreterTest, RefusedLinesRunNothingAndCreateNothing) {
+  struct Case {
+    const char* text;
+    const char* err;
+  };
+  for (const Case& c : {Case{"nosuch > OUT.TXT", "Bad command or file name\r\n"},
+                        Case{"ECHO x | nosuch > OUT.TXT", "Bad command or file name\r\n"},
+                        Case{"PKZIP -Z X\\RLE | nosuch > OUT.TXT",
+                             "Bad command or file name\r\n"},
+                        Case{"pkzip < MISSING > OUT.TXT", "File not found - MISSING\r\n"},
+                        Case{"ECHO x |", "Syntax error\r\n"},
+                        Case{"ECHO x | | pkzip > OUT.TXT", "Syntax error\r\n"},
+                        Case{"ECHO x >", "Syntax error\r\n"},
+                        Case{"ECHO x > NOSUCH\\OUT.TXT", "Path not found - NOSUCH\\OUT.TXT\r\n"}}) {
+    const RunResult r = Kvcmd(c.text);
+    EXPECT_EQ(r.exit_code, 1) << c.text;
+    EXPECT_EQ(r.err, c.err) << c.text;
+    EXPECT_EQ(r.out, "") << c.text;
+  }
+  EXPECT_EQ(drive_.Files(), std::vector<std::string>{});
+  EXPECT_FALSE(tools_.Exists("PKZIP.EXE.args"));
+}
+
+TEST_F(InterpreterTest, ProgramPlantedInTheCurrentFolderDoesNotRun) {
+  AddProgram(drive_, "pkunzip", "touch planted-ran\n");
+  AddProgram(drive_, "FORMAT.COM", "touch planted-ran\n");
+  // An empty PATH entry would mean the current folder to a shell.
+  const RunResult absent = Kvcmd("format c:", {{"PATH", "::" + tools_.root() + ":"}});
+  EXPECT_EQ(absent.err, "Bad command or file name\r\n");
+  const RunResult shadowed = Kvcmd("pkunzip x");
+  EXPECT_EQ(shadowed.out, "listing of x\n");
+  EXPECT_EQ(shadowed.err, "complaint\n");
+  EXPECT_FALSE(drive_.Exists("planted-ran"));
+}
+
+// Odd lines are refused or carried out, never a crash or a hang, and
+// they leave the drive as it was.
+TEST_F(InterpreterTest, BadInputNeitherCrashesNorWrites) {
+  drive_.Write("A", "a");
+  for (const std::string& text :
+       {std::string("<"), std::string(">>>"), std::string("| |"), std::string("<<x"),
+        std::string("COPY + +"), std::string("COPY A+"), std::string("COPY /B /A"),
+        std::string("COPY A:B C"), std::string("COPY A \"C\""), std::string("TYPE"),
+        std::string("TYPE *.*"), std::string("DEL"), std::string("DEL ..\\A"),
+        std::string("COPY A ..\\..\\B"), std::string("ECHO \x01\xff\x1a"),
+        std::string("TYPE A B C"), std::string(100000, 'x'),
+        std::string(50000, '|'), "ECHO " + std::string(100000, '>'),
+        std::string("\t"), std::string("/"), std::string("."), std::string(".."),
+        std::string("ECHO.|ECHO.|ECHO."), std::string("pkzip.exe.exe")}) {
+    const RunResult r = Kvcmd(text);
+    EXPECT_LT(r.exit_code, 128) << text.substr(0, 40);
+  }
+  EXPECT_EQ(drive_.Files(), std::vector<std::string>{"A"});
+  EXPECT_FALSE(tools_.Exists("PKZIP.EXE.args"));
+}
+
+TEST(KvcmdUsageTest, WithoutSlashCItSaysHowToUseIt) {
+  const RunResult r = testing::Run({testing::Program("kvcmd"), "echo", "x"}, {});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("/C"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavrin

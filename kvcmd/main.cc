@@ -1,0 +1,49 @@
+// kvcmd /C <text>: carries out one command line, as DOS's command
+// interpreter does when started with /C.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "kvcmd/external_program.h"
+#include "kvcmd/interpreter.h"
+#include "platform/dos_fs.h"
+
+namespace {
+
+// A descriptor we open must never become a program's standard one by
+// accident, so closed standard descriptors are filled with /dev/null.
+void FillStandardFds() {
+  for (int fd = 0; fd < 3; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  FillStandardFds();
+  // A reader that went away shows as a write error, not as our death.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (argc < 2 || kavrin::UpperCase(argv[1]) != "/C") {
+    std::fputs("Usage: kvcmd /C <command line>\r\n", stderr);
+    return 1;
+  }
+  kavrin::Text text;
+  for (int i = 2; i < argc; ++i) {
+    if (i > 2) text += ' ';
+    text += argv[i];
+  }
+  try {
+    const kavrin::DosFileSystem fs = kavrin::DosFileSystem::FromProcess();
+    const char* path = std::getenv("PATH");
+    const kavrin::ExternalPrograms programs(path ? path : "", environ);
+    return kavrin::Interpreter(fs, programs, {}).Run(text);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvcmd: %s\r\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Byte streams of the interpreter: where a command's output goes, and host
+// files read in chunks. Failures throw DosError.
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace kavrin {
+
+constexpr char kCtrlZ = 0x1A;  // DOS's end-of-text mark
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// A failure to deliver a command's output, told apart from the failures of
+// the files the command itself names.
+class OutputError : public DosError {
+ public:
+  using DosError::DosError;
+};
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+void WriteLine(Output& output, std::string_view line);  // then CR LF
+
+// An open descriptor it does not own; the whole buffer or an OutputError.
+class FdOutput : public Output {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+// Collects what is written, for callers that want the bytes.
+class StringOutput : public Output {
+ public:
+  void Write(std::string_view bytes) override { text_.append(bytes); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Owns a host descriptor; -1 when empty.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd();
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// An existing host file read from the start in chunks.
+class HostInput {
+ public:
+  // text_mode: nothing at or after the first Ctrl-Z is delivered.
+  HostInput(const std::string& host_path, bool text_mode);
+
+  // The next bytes; empty at the end.
+  std::string_view Read();
+
+ private:
+  UniqueFd fd_;
+  bool text_mode_;
+  bool done_ = false;
+  char buffer_[65536];
+};
+
+}  // namespace kavrin
