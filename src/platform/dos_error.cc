@@ -29,9 +29,21 @@ std::string DosErrorName(uint16_t code) {
   return "Error " + std::to_string(code);
 }
 
+namespace {
+
+bool IsNaming(HostOp op) {
+  return op == HostOp::kOpenRead || op == HostOp::kOpenWrite || op == HostOp::kDelete;
+}
+
+}  // namespace
+
 // Every host error the project can meet ends up here, so that one table
 // decides what DOS would have said.
 uint16_t DosCodeFromErrno(int err, HostOp op) {
+  // A program that cannot be started is 7 when memory is short and 5 for
+  // every other reason, a missing or unreadable file included.
+  if (op == HostOp::kSpawn)
+    return err == ENOMEM || err == EAGAIN ? dos::kOutOfMemory : dos::kIllegalFunctionCall;
   switch (err) {
     case ENOENT:
       return dos::kFileNotFound;
@@ -40,6 +52,7 @@ uint16_t DosCodeFromErrno(int err, HostOp op) {
     case EEXIST:
     case EISDIR:
     case EACCES:
+    case ENOTEMPTY:
       return dos::kPathFileAccessError;
     case EPERM:
     case EROFS:
@@ -54,22 +67,22 @@ uint16_t DosCodeFromErrno(int err, HostOp op) {
     case ENFILE:
       return dos::kTooManyFiles;
     case ENOMEM:
-      return op == HostOp::kSpawn ? dos::kOutOfMemory : dos::kOutOfStringSpace;
+      return dos::kOutOfStringSpace;
     case ENAMETOOLONG:
     case EINVAL:
-    case EILSEQ:
-      return op == HostOp::kSpawn ? dos::kIllegalFunctionCall : dos::kBadFileName;
+    case EILSEQ:  // a name the host's file system cannot hold
+      return IsNaming(op) ? dos::kBadFileName : dos::kDeviceIoError;
     case ENXIO:
     case ENODEV:
       return dos::kDeviceUnavailable;
-    case EAGAIN:
-      return op == HostOp::kSpawn ? dos::kOutOfMemory : dos::kDeviceIoError;
+    case ENOMEDIUM:
+      return dos::kDiskNotReady;
     case EIO:
       return op == HostOp::kRead ? dos::kDiskMediaError : dos::kDeviceIoError;
     case ELOOP:
       return dos::kPathNotFound;
   }
-  return op == HostOp::kSpawn ? dos::kIllegalFunctionCall : dos::kDeviceIoError;
+  return dos::kDeviceIoError;
 }
 
 void ThrowDos(uint16_t code) { throw DosError(code); }
