@@ -6,9 +6,10 @@ namespace kavrin {
 
 void FakeCommandRunner::Start(const Text& text) {
   commands_.push_back(text);
-  for (const Rule& rule : rules_) {
-    if (text.compare(0, rule.prefix.size(), rule.prefix) == 0) {
-      rule.handler(text);
+  // The latest rule wins, so that a test can override a set-up's handler.
+  for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
+    if (text.compare(0, rule->prefix.size(), rule->prefix) == 0) {
+      rule->handler(text);
       return;
     }
   }

@@ -17,7 +17,7 @@ class FakeCommandRunner : public CommandRunner {
 
   void Start(const Text& text) override;
 
-  // Runs handler for every command that begins with prefix; the first
+  // Runs handler for every command that begins with prefix; the latest
   // registered match wins. A handler may throw DosError to fail the start.
   void On(const Text& prefix, Handler handler);
   // A start of a command beginning with prefix throws DosError(code); the

@@ -2,19 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/dos_code_of.h"
 
 namespace kavrin {
 namespace {
-
-uint16_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const DosError& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 TEST(FakeFilesTest, NamesMatchWithoutRegardToCase) {
   FakeFiles files;

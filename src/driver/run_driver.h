@@ -1,0 +1,53 @@
+#pragma once
+// The whole life of a run: the numbered steps in their fixed order, with
+// every failure handed to the error trap, which says where the run goes on.
+
+#include <cstdint>
+#include <optional>
+
+#include "driver/logo_steps.h"
+#include "driver/run_state.h"
+#include "driver/settings.h"
+#include "platform/console.h"
+#include "platform/services.h"
+
+namespace kavrin {
+
+constexpr int kExitHandled = 0;      // every run that ends as planned
+constexpr int kExitTrapFailed = 255;  // a failure while the trap was running
+
+class RunDriver {
+ public:
+  // printer is the run's one cursor, over services.console.
+  RunDriver(Services& services, Printer& printer, Text command_tail, LogoSteps steps);
+
+  // Runs once and returns the process exit code. Nothing is thrown: a
+  // failure of the trap itself gives kExitTrapFailed and prints nothing
+  // more. A shutdown that fails is reported once (step 16000) and tried
+  // again; when it fails a second time the run ends without a report.
+  int Run();
+
+  const Settings& settings() const { return settings_; }
+  const RunState& state() const { return state_; }
+
+ private:
+  enum class Resume { kStart, kWinComTest, kShutdown };
+
+  // The code of a failure, or nothing when the run got to its end.
+  std::optional<uint16_t> Attempt(Resume from);
+  void FromStart();
+  void FromWinComTest();
+  void InstallNextLogo();
+  void Shutdown();
+
+  Services& services_;
+  Printer& printer_;
+  const Text command_tail_;
+  const LogoSteps steps_;
+  Settings settings_;
+  RunState state_;
+  bool in_shutdown_ = false;
+  int failed_shutdowns_ = 0;
+};
+
+}  // namespace kavrin
