@@ -28,9 +28,12 @@ std::optional<Identity> IdentityOf(const std::string& host_path) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-bool IsFolder(const std::string& host_path) {
+// Folders, and pipes or sockets that would make the open wait for a peer:
+// DOS has no such files and refuses the directory entry.
+bool IsRefusedEntry(const std::string& host_path) {
   struct stat st;
-  return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(host_path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
 int FlagsFor(OpenMode mode) {
@@ -88,8 +91,7 @@ void HostFiles::Open(const Text& dos_path, OpenMode mode, int number) {
   // Checked before opening: opening for output would already have emptied
   // the file that is open under another number.
   if (!null_device && IsOpen(host)) ThrowDos(dos::kFileAlreadyOpen);
-  // Linux opens a folder for reading; DOS refuses a directory entry.
-  if (IsFolder(host)) ThrowDos(dos::kPathFileAccessError);
+  if (IsRefusedEntry(host)) ThrowDos(dos::kPathFileAccessError);
 
   auto file = std::make_unique<OpenFile>();
   file->fd = open(host.c_str(), FlagsFor(mode), 0666);

@@ -23,7 +23,8 @@ class HostFiles : public Files {
   HostFiles& operator=(const HostFiles&) = delete;
 
   int FreeFile() override;
-  // Input: 75 for a folder. Output empties the file; append keeps it.
+  // 75 for a folder, a pipe or a socket. Output empties the file; append
+  // keeps it.
   void Open(const Text& dos_path, OpenMode mode, int number) override;
   bool AtEnd(int number) override;
   Text ReadLine(int number) override;

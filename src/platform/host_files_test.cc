@@ -93,6 +93,7 @@ TEST_F(HostFilesTest, AFileOrNumberAlreadyOpenIs55) {
 
 TEST_F(HostFilesTest, OpeningFailuresGiveTheirCodes) {
   root_.MakeFolder("Folder");
+  ASSERT_EQ(mkfifo(root_.Path("pipe").c_str(), 0666), 0);  // would wait for a writer
   const struct { Text path; OpenMode mode; int code; } cases[] = {
       {"\\WINDOWS\\MISSING.COM", OpenMode::kInput, 53},
       {"\\NOWHERE\\WIN.COM", OpenMode::kInput, 76},
@@ -101,6 +102,8 @@ TEST_F(HostFilesTest, OpeningFailuresGiveTheirCodes) {
       {"\\FOLDER", OpenMode::kInput, 75},
       {"\\FOLDER", OpenMode::kOutput, 75},
       {"\\WINDOWS\\", OpenMode::kAppend, 75},
+      {"PIPE", OpenMode::kInput, 75},
+      {"PIPE", OpenMode::kOutput, 75},
       {"F:\\WIN.COM", OpenMode::kInput, 68},
       {"WIN|COM", OpenMode::kOutput, 64},
       {"*.COM", OpenMode::kInput, 64},
