@@ -43,12 +43,13 @@ void ExpectWholeFiles(const TempDrive& drive, const InstallationSpec& spec) {
     whole_win_com.insert(spec.loader + spec.logo_code + bytes);
   EXPECT_TRUE(whole_win_com.count(drive.Read("WINDOWS/WIN.COM")))
       << "WIN.COM is neither the old one nor a whole new one";
+  // The backup copies whatever WIN.COM was when it was made.
   if (drive.Exists("WINDOWS/WINCOM.SAV"))
-    EXPECT_EQ(drive.Read("WINDOWS/WINCOM.SAV"), spec.win_com) << "WINCOM.SAV is not whole";
+    EXPECT_TRUE(whole_win_com.count(drive.Read("WINDOWS/WINCOM.SAV"))) << "WINCOM.SAV is not whole";
   const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
   EXPECT_TRUE(ArchiveTestsClean(zip));
   for (const auto& [name, bytes] : spec.pictures)
-    EXPECT_EQ(MemberBytes(zip, name), bytes) << name << " changed in RLE.ZIP";
+    EXPECT_TRUE(MemberBytes(zip, name) == bytes) << name << " changed in RLE.ZIP";
 }
 
 TEST(KilledRuns, LeaveEveryFileOldOrWhole) {
@@ -114,6 +115,7 @@ struct FullDiskCase {
   const char* moment;
   bool backup_exists;
   size_t free_bytes;
+  friend void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.moment; }
 };
 
 class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
@@ -136,9 +138,9 @@ TEST_P(FullDisk, LeavesOldFilesWhole) {
   ExpectWholeFiles(drive, spec);
   const std::string moment = c.moment;
   if (moment == "backup") EXPECT_FALSE(drive.Exists("WINDOWS/WINCOM.SAV"));
-  if (moment == "comment") EXPECT_EQ(drive.Read("WINDOWS/RLE/RLE.ZIP"), zip_before);
+  if (moment == "comment") EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == zip_before);
   if (moment == "rebuild") {
-    EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
+    EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == spec.win_com) << "WIN.COM changed";
     EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
   }
 }
