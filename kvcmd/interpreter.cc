@@ -66,6 +66,49 @@ void RunStep(const Step& step, const DosFileSystem& fs,
   }
 }
 
+// Every element's command, or nullopt (reported) when one is not found.
+std::optional<std::vector<Step>> FindSteps(const CommandLine& line,
+                                           const ExternalPrograms& programs,
+                                           Output& err) {
+  std::vector<Step> steps;
+  for (const Text& element : line.elements) {
+    const CommandWord command = SplitCommandWord(element);
+    Step step{FindBuiltin(command), "", {}};
+    if (!step.builtin) {
+      const auto program = programs.Find(command.word);
+      if (!program) {
+        WriteLine(err, "Bad command or file name");
+        return std::nullopt;
+      }
+      step.program = *program;
+      step.arguments = SplitArguments(command.tail);
+    }
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+// Runs the elements in turn; fds.out and out_name belong to the last one.
+int RunSteps(const std::vector<Step>& steps, const DosFileSystem& fs,
+             const ExternalPrograms& programs, StandardFds fds,
+             const Text& out_name) {
+  int status = 0;
+  UniqueFd carried;  // the previous element's output, read by this one
+  int in = fds.in;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const bool last = i + 1 == steps.size();
+    UniqueFd pipe = last ? UniqueFd() : PipeFile();
+    RunStep(steps[i], fs, programs, {in, last ? fds.out : pipe.get(), fds.err},
+            last ? out_name : Text("standard output"), status);
+    if (!last) {
+      ::lseek(pipe.get(), 0, SEEK_SET);
+      carried = std::move(pipe);
+      in = carried.get();
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 int Interpreter::Run(const Text& text) const {
@@ -75,22 +118,9 @@ int Interpreter::Run(const Text& text) const {
     WriteLine(err, "Syntax error");
     return 1;
   }
-  std::vector<Step> steps;
-  for (const Text& element : line->elements) {
-    const CommandWord command = SplitCommandWord(element);
-    Step step{FindBuiltin(command), "", {}};
-    if (!step.builtin) {
-      const auto program = programs_.Find(command.word);
-      if (!program) {
-        WriteLine(err, "Bad command or file name");
-        return 1;
-      }
-      step.program = *program;
-      step.arguments = SplitArguments(command.tail);
-    }
-    steps.push_back(std::move(step));
-  }
-  if (steps.empty()) return 0;
+  const auto steps = FindSteps(*line, programs_, err);
+  if (!steps) return 1;
+  if (steps->empty()) return 0;
 
   const Redirections& r = line->redirections;
   UniqueFd input, output;
@@ -98,23 +128,10 @@ int Interpreter::Run(const Text& text) const {
     return 1;
   if (r.output && !(output = OpenRedirection(fs_, *r.output, true, r.append, err)))
     return 1;
-
-  int status = 0;
-  UniqueFd carried;  // the previous element's output
-  int in = input ? input.get() : fds_.in;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const bool last = i + 1 == steps.size();
-    UniqueFd pipe = last ? UniqueFd() : PipeFile();
-    const int out = !last ? pipe.get() : output ? output.get() : fds_.out;
-    const Text out_name = last && r.output ? *r.output : Text("standard output");
-    RunStep(steps[i], fs_, programs_, {in, out, fds_.err}, out_name, status);
-    if (!last) {
-      ::lseek(pipe.get(), 0, SEEK_SET);
-      carried = std::move(pipe);
-      in = carried.get();
-    }
-  }
-  return status;
+  const Text out_name = r.output ? *r.output : Text("standard output");
+  const StandardFds fds{input ? input.get() : fds_.in,
+                        output ? output.get() : fds_.out, fds_.err};
+  return RunSteps(*steps, fs_, programs_, fds, out_name);
 }
 
 }  // namespace kavrin

@@ -14,8 +14,10 @@ class Interpreter {
       : fs_(fs), programs_(programs), fds_(fds) {}
 
   // Every command is looked up before anything runs; an output file is
-  // created only once all were found. Elements run one after another, each
-  // reading what the one before wrote to an unnamed temporary file.
+  // created only once all were found. A program gets the words of its
+  // element (split on runs of blanks, no quoting, as DOS has none) as its
+  // arguments. Elements run one after another, each reading what the one
+  // before wrote to an unnamed temporary file.
   // Returns the exit status of the last program run, 0 when there was none,
   // 1 when the line was refused.
   int Run(const Text& text) const;
