@@ -1,0 +1,62 @@
+// kavrin [/W=dir] [/Z=dir] [{*}]: installs the next start-up logo.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include "driver/logo_steps.h"
+#include "driver/run_driver.h"
+#include "platform/dos_fs.h"
+#include "platform/host_command_runner.h"
+#include "platform/host_console.h"
+#include "platform/host_files.h"
+#include "platform/host_sound.h"
+#include "platform/startup.h"
+
+namespace {
+
+// Every file the run opens must stay off the standard descriptors: were
+// standard output closed, "TEMP.$$$" could become the console.
+void FillStandardFds() {
+  for (int fd = 0; fd < 3; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
+}
+
+// The words come as separate arguments; joined with single spaces they give
+// the same words, except that spaces typed in a row count as one.
+kavrin::Text CommandTail(int argc, char** argv) {
+  kavrin::Text tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  FillStandardFds();
+  // A console that went away shows as a write error, not as our death.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    const kavrin::ProgramStart start = kavrin::StartProgram(/*ignore_sigint=*/true);
+    const kavrin::DosFileSystem fs = kavrin::DosFileSystem::FromProcess();
+    kavrin::HostFiles files(fs);
+    kavrin::HostConsole console(STDOUT_FILENO, kavrin::DetectConsoleMode(STDOUT_FILENO));
+    kavrin::HostSound sound(STDIN_FILENO);
+    kavrin::HostCommandRunner runner(environ, fs, start.sigint_ignored_at_start);
+    kavrin::Services services{files, console, sound, runner};
+    kavrin::Printer printer(console);
+    kavrin::RunDriver driver(services, printer, CommandTail(argc, argv),
+                             kavrin::RealLogoSteps());
+    return driver.Run();
+  } catch (const std::exception& e) {
+    // The platform could not be set up: there is no run to report on.
+    std::fprintf(stderr, "kavrin: %s\n", e.what());
+    return kavrin::kExitTrapFailed;
+  }
+}
