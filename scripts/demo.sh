@@ -53,4 +53,7 @@ for run in $(seq 1 "$runs"); do
   (cd "$drive" && env -u COMSPEC DOSDRIVE_C="$drive" "$bin/kavrin") || status=$?
   [ "$status" -eq 0 ] || echo "(kavrin exited with $status)"
   echo "run $run: installed $(describe)"
+  # The listing and the extracted picture belong to the run alone.
+  leftovers=$(find "$drive" -maxdepth 1 -type f -printf '%f ')
+  [ -z "$leftovers" ] || echo "run $run left in the current folder: $leftovers"
 done
