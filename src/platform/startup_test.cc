@@ -1,17 +1,18 @@
 #include "platform/startup.h"
 
-
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 
 namespace kavrin {
 namespace {
-
 
 struct FolderCase {
   const char* exe_dir;
@@ -83,6 +84,51 @@ TEST(StartProgramTest, SetsComspecOnlyWhenMissingAndIgnoresSigint) {
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+struct LayoutCase {
+  std::string program;      // where the program lies, below the tree
+  std::string interpreter;  // where kvcmd lies
+  std::string folder;       // the folder expected
+};
+
+// The real /proc/self/exe of a program copied into each layout: the build
+// tree (all in one folder) and an installed tree (interpreter in libexec).
+TEST(StartProgramTest, FindsTheProgramsInTheBuildAndTheInstalledLayout) {
+  namespace fs = std::filesystem;
+  const std::string libexec = KAVRIN_LIBEXEC_REL;
+  const LayoutCase cases[] = {
+      {"bin/platform_probe", "bin/kvcmd", "bin"},
+      {"usr/bin/platform_probe", "usr/" + libexec + "/kvcmd", "usr/" + libexec},
+  };
+  char pattern[] = "/tmp/kavrin-layout-XXXXXX";
+  const fs::path tree = fs::canonical(mkdtemp(pattern));
+  for (const LayoutCase& c : cases) {
+    if (libexec.starts_with("/") && c.folder != "bin") continue;
+    const fs::path program = tree / c.program;
+    const fs::path interpreter = tree / c.interpreter;
+    fs::create_directories(program.parent_path());
+    fs::create_directories(interpreter.parent_path());
+    fs::copy_file(fs::path(KAVRIN_BIN_DIR) / "platform_probe", program);
+    std::ofstream(interpreter) << "#!/bin/sh\n";
+    fs::permissions(interpreter, fs::perms::owner_all);
+    const std::string folder = (tree / c.folder).string();
+    EXPECT_EQ(Capture("env -u COMSPEC PATH=/usr/bin:/bin " + program.string() + " startup"),
+              "folder=" + folder + "\nCOMSPEC=" + folder + "/kvcmd\nPATH=" + folder +
+                  ":/usr/bin:/bin\n")
+        << c.program;
+  }
+  fs::remove_all(tree);
 }
 
 }  // namespace
