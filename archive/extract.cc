@@ -46,7 +46,7 @@ int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names)
       ExtractMember(archive, index, dos_names[index]);
       progress_ << "  Extracting: " << dos_names[index] << "\n";
     } catch (const ToolError& e) {
-      messages_ << e.what() << "\n";
+      messages_ << tool_ << ": " << e.what() << "\n";
       ++failures;
     }
   };
@@ -61,7 +61,8 @@ int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names)
     uint64_t i = 0;
     while (i < dos_names.size() && !(IsPlainFileName(dos_names[i]) && dos_names[i] == wanted)) ++i;
     if (i == dos_names.size()) {
-      messages_ << ToolError("finding", name, "not in " + archive.shown_name()).what() << "\n";
+      messages_ << tool_ << ": "
+                << ToolError("finding", name, "not in " + archive.shown_name()).what() << "\n";
       ++failures;
       continue;
     }

@@ -5,6 +5,8 @@
 // whole and with a correct CRC.
 
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/zip_reader.h"
@@ -16,9 +18,10 @@ namespace kavrin {
 class Extractor {
  public:
   // fs gives the current directory; each extracted name is told on
-  // progress, each failure on messages.
-  Extractor(const DosFileSystem& fs, std::ostream& progress, std::ostream& messages)
-      : fs_(fs), progress_(progress), messages_(messages) {}
+  // progress, each failure on messages after the tool's name.
+  Extractor(const DosFileSystem& fs, std::string_view tool, std::ostream& progress,
+            std::ostream& messages)
+      : fs_(fs), tool_(tool), progress_(progress), messages_(messages) {}
 
   // Extracts each requested name (every member when names is empty) and
   // returns how many could not be extracted or were not found. An existing
@@ -31,6 +34,7 @@ class Extractor {
   std::string TargetPath(const Text& dos_name) const;
 
   const DosFileSystem& fs_;
+  std::string tool_;
   std::ostream& progress_;
   std::ostream& messages_;
 };

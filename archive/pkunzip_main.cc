@@ -10,7 +10,7 @@ namespace kavrin {
 namespace {
 
 int List(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
-  const ZipReader reader(archive.host_path, archive.shown_name);
+  const ZipReader reader(archive.host_path, archive.shown_name, ZipReader::Check::kDirectory);
   const Text line = ArchiveLine(archive.shown_name, reader.Comment(), reader.has_comment());
   const Text listing = FormatListing(line, reader.Members());
   context.out.write(listing.data(), static_cast<std::streamsize>(listing.size()));
@@ -19,8 +19,10 @@ int List(const ToolContext& context, const ArchiveRef& archive, const std::vecto
 }
 
 int Extract(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& names) {
-  const ZipReader reader(archive.host_path, archive.shown_name);
-  Extractor extractor(context.fs, context.out, context.err);
+  // libzip finds a member's data through its local header without checking
+  // it, so a damaged one could pass for good data; everything is checked.
+  const ZipReader reader(archive.host_path, archive.shown_name, ZipReader::Check::kAll);
+  Extractor extractor(context.fs, "PKUNZIP", context.out, context.err);
   return extractor.Extract(reader, names) == 0 ? 0 : 1;
 }
 

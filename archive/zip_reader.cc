@@ -18,10 +18,11 @@ bool StoredAsUtf8(zip_t* archive, uint64_t index, const char* raw) {
 
 }  // namespace
 
-ZipReader::ZipReader(const std::string& host_path, const Text& shown_name)
+ZipReader::ZipReader(const std::string& host_path, const Text& shown_name, Check check)
     : shown_name_(shown_name) {
   int code = 0;
-  archive_ = zip_open(host_path.c_str(), ZIP_RDONLY, &code);
+  const int flags = ZIP_RDONLY | (check == Check::kAll ? ZIP_CHECKCONS : 0);
+  archive_ = zip_open(host_path.c_str(), flags, &code);
   if (archive_ == nullptr) throw ZipFailure("reading", shown_name_, code);
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
   count_ = count < 0 ? 0 : static_cast<uint64_t>(count);

@@ -15,9 +15,13 @@ namespace kavrin {
 
 class ZipReader {
  public:
+  enum class Check {
+    kDirectory,  // the central directory only: quick even for many members
+    kAll,        // also every local header against its directory entry
+  };
   // Opens host_path; shown_name names the archive in messages. Throws
-  // ToolError when libzip cannot read the archive's directory.
-  ZipReader(const std::string& host_path, const Text& shown_name);
+  // ToolError when libzip finds the archive damaged.
+  ZipReader(const std::string& host_path, const Text& shown_name, Check check);
   ~ZipReader();
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
