@@ -4,10 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <thread>
 
 namespace kavrin {
@@ -106,7 +108,8 @@ void WaitForInput(int fd, Clock::time_point deadline) {
         deadline - Clock::now());
     if (left.count() <= 0) return;
     pollfd input{fd, POLLIN, 0};
-    const int ready = poll(&input, 1, static_cast<int>(left.count()));
+    const auto wait = std::min<int64_t>(left.count(), std::numeric_limits<int>::max());
+    const int ready = poll(&input, 1, static_cast<int>(wait));
     if (ready < 0 && errno == EINTR) continue;
     return;
   }

@@ -31,10 +31,10 @@ int64_t SamplesForTicks(int ticks, int rate) {
 
 // The half-period index is counted in whole numbers so that a long tone
 // keeps its frequency exactly instead of drifting.
-std::vector<int16_t> SquareWave(int hertz, int64_t count, int rate) {
+std::vector<int16_t> SquareWave(int hertz, int64_t first, int64_t count, int rate) {
   std::vector<int16_t> samples(count);
   for (int64_t i = 0; i < count; ++i) {
-    const int64_t half_period = i * 2 * hertz / rate;
+    const int64_t half_period = (first + i) * 2 * hertz / rate;
     samples[i] = half_period % 2 == 0 ? kAmplitude : -kAmplitude;
   }
   return samples;
@@ -108,16 +108,27 @@ void TonePlayer::Run() {
 }
 
 bool TonePlayer::Play(const Tone& tone) {
-  const std::vector<int16_t> samples = SquareWave(
-      tone.hertz, SamplesForTicks(tone.ticks, kToneSampleRate), kToneSampleRate);
-  size_t done = 0;
-  while (done < samples.size()) {
+  const int64_t total = SamplesForTicks(tone.ticks, kToneSampleRate);
+  int64_t done = 0;
+  while (done < total) {
     {
       std::lock_guard lock(mutex_);
       if (cut_) return false;
     }
-    const size_t chunk = std::min<size_t>(kChunkSamples, samples.size() - done);
-    snd_pcm_sframes_t written = snd_pcm_writei(pcm_, samples.data() + done, chunk);
+    const std::vector<int16_t> chunk = SquareWave(
+        tone.hertz, done, std::min<int64_t>(kChunkSamples, total - done), kToneSampleRate);
+    if (!WriteChunk(chunk)) return false;
+    done += static_cast<int64_t>(chunk.size());
+  }
+  return true;
+}
+
+// An underrun (the program kept the device waiting) is recovered from; any
+// other error ends the burst.
+bool TonePlayer::WriteChunk(const std::vector<int16_t>& chunk) {
+  size_t done = 0;
+  while (done < chunk.size()) {
+    snd_pcm_sframes_t written = snd_pcm_writei(pcm_, chunk.data() + done, chunk.size() - done);
     if (written < 0) written = snd_pcm_recover(pcm_, static_cast<int>(written), 1);
     if (written < 0) return false;
     done += static_cast<size_t>(written);

@@ -21,8 +21,9 @@ constexpr int kToneSampleRate = 44100;
 
 // Pure: how many samples ticks of the PC clock last.
 int64_t SamplesForTicks(int ticks, int rate);
-// Pure: count samples of a square wave starting high, as 16-bit values.
-std::vector<int16_t> SquareWave(int hertz, int64_t count, int rate);
+// Pure: samples first to first + count - 1 of a square wave that starts
+// high, as 16-bit values (a long tone is made piece by piece).
+std::vector<int16_t> SquareWave(int hertz, int64_t first, int64_t count, int rate);
 
 // Plays queued tones back to back on a thread of its own. Destruction lets
 // what is queued play out, waiting at most about three seconds, then cuts.
@@ -44,6 +45,7 @@ class TonePlayer {
   };
   void Run();
   bool Play(const Tone& tone);  // false when the device failed or was cut
+  bool WriteChunk(const std::vector<int16_t>& chunk);
 
   snd_pcm_t* pcm_;
   std::mutex mutex_;
