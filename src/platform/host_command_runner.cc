@@ -11,6 +11,8 @@
 
 #include "platform/dos_error.h"
 
+extern char** environ;
+
 namespace kavrin {
 
 namespace {
@@ -66,8 +68,21 @@ std::optional<std::string> FindComspec(char* const* envp) {
   return std::nullopt;
 }
 
+HostCommandRunner::HostCommandRunner(char* const* envp, const DosFileSystem& fs,
+                                     bool sigint_ignored_at_start)
+    : envp_(envp),
+      follows_environ_(envp == environ),
+      fs_(fs),
+      sigint_ignored_(sigint_ignored_at_start) {}
+
+// setenv may reallocate environ, leaving the pointer taken at construction
+// dangling.
+char* const* HostCommandRunner::Environment() const {
+  return follows_environ_ ? environ : envp_;
+}
+
 std::string HostCommandRunner::InterpreterPath() const {
-  const std::optional<std::string> comspec = FindComspec(envp_);
+  const std::optional<std::string> comspec = FindComspec(Environment());
   if (comspec && comspec->starts_with("/")) return *comspec;
   const Text dos_path = comspec ? *comspec : kDefaultInterpreter;
   if (dos_path.empty()) ThrowDos(dos::kIllegalFunctionCall);
@@ -86,8 +101,9 @@ void HostCommandRunner::Start(const Text& text) {
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) < 0) ThrowStartFailure(errno);
+  char* const* envp = Environment();
   const pid_t pid = fork();
-  if (pid == 0) ExecChild(path.c_str(), argv, envp_, sigint_ignored_, report[1]);
+  if (pid == 0) ExecChild(path.c_str(), argv, envp, sigint_ignored_, report[1]);
   const int fork_error = errno;
   close(report[1]);
   if (pid < 0) {

@@ -17,11 +17,11 @@ std::optional<std::string> FindComspec(char* const* envp);
 class HostCommandRunner : public CommandRunner {
  public:
   // envp is the environment block the interpreter gets (and that names it);
-  // it and fs must outlive the runner. sigint_ignored_at_start: the SIGINT
-  // setting the program started with, handed on to the interpreter.
+  // given environ, the runner follows environ as setenv moves it. envp and
+  // fs must outlive the runner. sigint_ignored_at_start: the SIGINT setting
+  // the program started with, handed on to the interpreter.
   HostCommandRunner(char* const* envp, const DosFileSystem& fs,
-                    bool sigint_ignored_at_start)
-      : envp_(envp), fs_(fs), sigint_ignored_(sigint_ignored_at_start) {}
+                    bool sigint_ignored_at_start);
 
   // Runs <interpreter> /C text and waits for it. 7 when memory is short, 5
   // for any other failure to start, a COMSPEC that names nothing included.
@@ -32,7 +32,10 @@ class HostCommandRunner : public CommandRunner {
   std::string InterpreterPath() const;
 
  private:
+  char* const* Environment() const;
+
   char* const* envp_;
+  bool follows_environ_;
   const DosFileSystem& fs_;
   bool sigint_ignored_;
 };

@@ -161,6 +161,26 @@ TEST_F(HostCommandRunnerTest, InterpreterThatCannotStartGivesFive) {
   EXPECT_FALSE(fs::exists(record_));
 }
 
+// The program's own environment grows after the runner is made (setenv
+// moves environ); the interpreter still gets the current one.
+TEST_F(HostCommandRunnerTest, GivenEnvironItFollowsSetenv) {
+  const fs::path shell = WriteFile("shell.sh", kRecorder);
+  EXPECT_EXIT(
+      {
+        unsetenv("COMSPEC");
+        HostCommandRunner runner(environ, *fs_, false);
+        for (int i = 0; i < 500; ++i) {
+          setenv(("KAVRIN_FILL_" + std::to_string(i)).c_str(), "x", 1);
+        }
+        setenv("COMSPEC", shell.c_str(), 1);
+        setenv("RECORD", record_.c_str(), 1);
+        runner.Start("moved");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(RecordLines().at(3), "[moved]");
+}
+
 bool SigintIgnoredIn(const std::vector<std::string>& record) {
   for (const std::string& line : record) {
     if (line.starts_with("SigIgn:")) {
