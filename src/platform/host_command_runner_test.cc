@@ -181,11 +181,11 @@ TEST_F(HostCommandRunnerTest, GivenEnvironItFollowsSetenv) {
   EXPECT_EQ(RecordLines().at(3), "[moved]");
 }
 
-bool SigintIgnoredIn(const std::vector<std::string>& record) {
+bool IgnoredIn(const std::vector<std::string>& record, int sig) {
   for (const std::string& line : record) {
     if (line.starts_with("SigIgn:")) {
       const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      return (mask >> (SIGINT - 1)) & 1;
+      return (mask >> (sig - 1)) & 1;
     }
   }
   ADD_FAILURE() << "no SigIgn line";
@@ -193,18 +193,23 @@ bool SigintIgnoredIn(const std::vector<std::string>& record) {
 }
 
 // The program itself ignores SIGINT while it runs; the interpreter gets the
-// setting of the program's start, either way round.
+// setting of the program's start, either way round. SIGPIPE, ignored by the
+// program for its console, is the default again.
 TEST_F(HostCommandRunnerTest, InterpreterGetsTheSigintSettingOfTheStart) {
   const fs::path shell = WriteFile("shell.sh", kRecorder);
-  struct sigaction saved;
-  sigaction(SIGINT, nullptr, &saved);
+  struct sigaction saved_int, saved_pipe;
+  sigaction(SIGINT, nullptr, &saved_int);
+  sigaction(SIGPIPE, nullptr, &saved_pipe);
+  signal(SIGPIPE, SIG_IGN);
   for (bool at_start : {false, true}) {
     signal(SIGINT, at_start ? SIG_DFL : SIG_IGN);  // the opposite now
     fs::remove(record_);
     Runner(shell.string(), at_start).Start("x");
-    EXPECT_EQ(SigintIgnoredIn(RecordLines()), at_start);
+    EXPECT_EQ(IgnoredIn(RecordLines(), SIGINT), at_start);
+    EXPECT_FALSE(IgnoredIn(RecordLines(), SIGPIPE));
   }
-  sigaction(SIGINT, &saved, nullptr);
+  sigaction(SIGINT, &saved_int, nullptr);
+  sigaction(SIGPIPE, &saved_pipe, nullptr);
 }
 
 }  // namespace
