@@ -109,9 +109,8 @@ TEST_F(Rotation, BadCrcKeepsTheOldWinComAndReports53AtStep400) {
   const RunResult run = RunKavrin(drive, {"{*}"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
-  EXPECT_NE(run.out.find("\r\n \r\nError =  53   @ Line =  400 \r\n \r\n"), std::string::npos)
-      << run.out;
-  EXPECT_FALSE(HasLine(run, "Make sure that PKZIP.EXE and PKUNZIP.EXE are in your PATH statement!"));
+  // In quiet mode the report is all there is: no PATH hint at this step.
+  EXPECT_EQ(run.out, " \r\nError =  53   @ Line =  400 \r\n \r\n");
   EXPECT_EQ(ArchiveComment(Zip()), "B.RLE");
   EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
 }

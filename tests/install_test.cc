@@ -1,0 +1,37 @@
+// An installed Kavrin works with nothing set but its drive: `kavrin` on its
+// own finds the interpreter and the archive tools in its private folder.
+
+#include <gtest/gtest.h>
+
+#include "testing/installation.h"
+
+namespace kavrin::testing {
+namespace {
+
+TEST(Installed, RotatesWithNothingElseSet) {
+  if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive prefix;
+  const RunResult installed =
+      Shell("cmake --install '" KAVRIN_BUILD_DIR "' --prefix '" + prefix.root() + "'");
+  ASSERT_EQ(installed.exit_code, 0) << installed.err;
+  for (const char* file : {"bin/kavrin", "libexec/kavrin/kvcmd", "libexec/kavrin/pkzip",
+                           "libexec/kavrin/pkunzip", "share/man/man1/kavrin.1"})
+    EXPECT_TRUE(prefix.Exists(file)) << file;
+  EXPECT_FALSE(prefix.Exists("bin/kvcmd")) << "the companion programs stay off the PATH";
+
+  TempDrive drive;
+  InstallationSpec spec;
+  spec.pictures = {{"A.RLE", "picture A"}, {"B.RLE", "picture B"}};
+  spec.comment = "A.RLE";
+  MakeInstallation(drive, spec);
+  RunOptions options;
+  options.cwd = drive.root();
+  options.env["DOSDRIVE_C"] = drive.root();
+  const RunResult run = testing::Run({prefix.Path("bin/kavrin"), "{*}"}, options);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.loader + spec.logo_code + "picture B");
+  EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
+}
+
+}  // namespace
+}  // namespace kavrin::testing

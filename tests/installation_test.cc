@@ -1,0 +1,187 @@
+// The installation checks, the one-time backup and the command line end to
+// end: build/bin/kavrin with the project's own interpreter and archive
+// tools, on temporary drives.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/installation.h"
+
+namespace kavrin::testing {
+namespace {
+
+// Every file of the drive with its bytes.
+std::map<std::string, std::string> Snapshot(const TempDrive& drive) {
+  std::map<std::string, std::string> files;
+  for (const std::string& file : drive.Files()) files[file] = drive.Read(file);
+  return files;
+}
+
+// Standard output is a pipe: every line ends in CR LF.
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+const InstallationSpec kSpec = {.pictures = {{"A.RLE", "picture A"}, {"B.RLE", "picture B"}},
+                                .comment = "A.RLE"};
+
+class InstallationEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"kavrin", "kvcmd", "pkzip", "pkunzip"}) {
+      if (!HaveProgram(Program(name))) GTEST_SKIP() << "needs build/bin/" << name;
+    }
+    if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "needs zip and unzip";
+  }
+  // kavrin on drive C, with drive D mapped to a second folder.
+  RunResult RunWithDriveD(const std::vector<std::string>& words) {
+    std::vector<std::string> argv = {Program("kavrin")};
+    argv.insert(argv.end(), words.begin(), words.end());
+    RunOptions options;
+    options.cwd = drive.root();
+    options.env = {{"DOSDRIVE_C", drive.root()}, {"DOSDRIVE_D", drive_d.root()}};
+    options.unset = {"COMSPEC"};
+    return testing::Run(argv, options);
+  }
+
+  TempDrive drive;
+  TempDrive drive_d;
+};
+
+struct MissingCase {
+  std::vector<std::string> missing;
+  bool backup;
+  const char* line;
+};
+
+TEST_F(InstallationEndToEnd, EachMissingPieceSaysOneThingAndChangesNothing) {
+  const MissingCase cases[] = {
+      {{"WINDOWS/SYSTEM/WIN.CNF"}, true, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!"},
+      {{"WINDOWS/SYSTEM/VGALOGO.LGO"}, true,
+       "Cannot find \\WINDOWS\\SYSTEM\\VGALOGO.LGO -- aborting!"},
+      {{"WINDOWS/WIN.COM"}, true, "Cannot find \\WINDOWS\\WIN.COM -- aborting!"},
+      {{"WINDOWS/WIN.COM"}, false, "Cannot find \\WINDOWS\\WIN.COM -- aborting!"},
+      {{"WINDOWS/SYSTEM/WIN.CNF", "WINDOWS/SYSTEM/VGALOGO.LGO"}, true,
+       "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!"},
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDrive fresh;
+    MakeInstallation(fresh, kSpec);
+    if (c.backup) fresh.Write("WINDOWS/WINCOM.SAV", "saved before");
+    for (const std::string& piece : c.missing) ASSERT_EQ(std::remove(fresh.Path(piece).c_str()), 0);
+    const auto before = Snapshot(fresh);
+
+    const RunResult run = RunKavrin(fresh, {"{*}"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, Lines({c.line}));
+    EXPECT_EQ(Snapshot(fresh), before);  // nothing listed, copied or changed
+  }
+}
+
+TEST_F(InstallationEndToEnd, FirstRunSavesWinComOnceAndLaterRunsLeaveTheBackup) {
+  MakeInstallation(drive, kSpec);
+  const std::string original = drive.Read("WINDOWS/WIN.COM");
+
+  const RunResult first = RunKavrin(drive, {"{*}"});
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.out,
+            Lines({"", "Saving \\WINDOWS\\WIN.COM as \\WINDOWS\\WINCOM.SAV  --  This is only done "
+                       "once!"}));
+  EXPECT_EQ(drive.Read("WINDOWS/WINCOM.SAV"), original);
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), kSpec.loader + kSpec.logo_code + "picture B");
+
+  const RunResult second = RunKavrin(drive, {"{*}"});
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(drive.Read("WINDOWS/WINCOM.SAV"), original);
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), kSpec.loader + kSpec.logo_code + "picture A");
+}
+
+// Not redirected to a terminal and with LANG=C: code page 437 bytes, no colours.
+TEST_F(InstallationEndToEnd, BannerComesFirstInCodePage437) {
+  MakeInstallation(drive, kSpec);
+  drive.Write("WINDOWS/WINCOM.SAV", "saved before");
+  const RunResult run = RunKavrin(drive);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string rule(33, '\xCD');
+  const std::string lines = run.out.substr(0, 4 * 38);
+  EXPECT_EQ(lines.substr(0, 38), " \xC9" + rule + "\xBB\r\n");
+  EXPECT_EQ(lines.substr(38, 20), " \xBA Kavrin  Ver 3.1b ");
+  EXPECT_EQ(lines.substr(38 + 34), " \xBA\r\n \xBA   for Windows 3.1   02/14/93    \xBA\r\n \xC8" + rule +
+                                       "\xBC\r\n");
+  EXPECT_EQ(run.out.size(), 4u * 38);
+}
+
+TEST_F(InstallationEndToEnd, DirectoriesOnDriveDCarryMessagesAndCommands) {
+  MakeInstallation(drive_d, kSpec);
+  const std::string original = drive_d.Read("WINDOWS/WIN.COM");
+  const RunResult run = RunWithDriveD({"/W=D:\\WINDOWS", "/z=d:\\windows\\rle\\", "{*}"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            Lines({"", "Saving D:\\WINDOWS\\WIN.COM as D:\\WINDOWS\\WINCOM.SAV  --  This is only "
+                       "done once!"}));
+  EXPECT_EQ(drive_d.Read("WINDOWS/WINCOM.SAV"), original);
+  EXPECT_EQ(drive_d.Read("WINDOWS/WIN.COM"), kSpec.loader + kSpec.logo_code + "picture B");
+  EXPECT_EQ(ArchiveComment(drive_d.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
+  EXPECT_EQ(drive.Files(), std::vector<std::string>{});  // the listing is gone from C:
+
+  ASSERT_EQ(std::remove(drive_d.Path("WINDOWS/SYSTEM/WIN.CNF").c_str()), 0);
+  const RunResult missing = RunWithDriveD({"/W=D:\\WINDOWS\\\\", "{*}"});
+  EXPECT_EQ(missing.out, Lines({"Cannot find D:\\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!"}));
+}
+
+struct BadWordsCase {
+  const char* name;
+  std::vector<std::string> words;
+  std::string out;
+};
+
+// Whatever the words, an outcome the rules define, exit code 0.
+TEST_F(InstallationEndToEnd, BadWordsGiveTheirDefinedOutcome) {
+  const BadWordsCase cases[] = {
+      {"unmapped drive", {"/W=Q:\\WIN", "{*}"},
+       Lines({"Cannot find Q:\\WIN\\SYSTEM\\WIN.CNF -- aborting!"})},
+      {"bad character", {"/W=C:\\A+B", "{*}"},
+       Lines({"Cannot find C:\\A+B\\SYSTEM\\WIN.CNF -- aborting!"})},
+      {"command tail over the text limit", {std::string(40000, 'X')},
+       Lines({" ", "Error =  5    @ Line =  0 ", " "})},
+  };
+  for (const BadWordsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive fresh;
+    MakeInstallation(fresh, kSpec);
+    const auto before = Snapshot(fresh);
+    const RunResult run = RunKavrin(fresh, c.words);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(Snapshot(fresh), before);
+  }
+}
+
+// With a 28-character Windows folder the rebuild command is longer than 124
+// characters: it fails at step 400, after the comment was changed and the
+// picture extracted (which is therefore left behind), and WIN.COM stays.
+TEST_F(InstallationEndToEnd, CommandOverTheLimitIsAStep400Failure) {
+  MakeInstallation(drive, kSpec);
+  const std::string folder = "LONGNAME/SUBDIR12/SUBDIR34";
+  for (const char* piece : {"SYSTEM/WIN.CNF", "SYSTEM/VGALOGO.LGO", "WIN.COM"})
+    drive.Write(folder + "/" + piece, drive.Read(std::string("WINDOWS/") + piece));
+  drive.Write(folder + "/WINCOM.SAV", "saved before");
+  const RunResult run = RunKavrin(drive, {"/W=\\LONGNAME\\SUBDIR12\\SUBDIR34", "{*}"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, Lines({" ", "Error =  5    @ Line =  400 ", " "}));
+  EXPECT_EQ(drive.Read(folder + "/WIN.COM"), kSpec.win_com);
+  EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
+  EXPECT_TRUE(drive.Exists("B.RLE"));
+  EXPECT_FALSE(drive.Exists("TEMP.$$$"));
+}
+
+}  // namespace
+}  // namespace kavrin::testing
