@@ -104,19 +104,37 @@ TEST_F(InstallationEndToEnd, FirstRunSavesWinComOnceAndLaterRunsLeaveTheBackup) 
   EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), kSpec.loader + kSpec.logo_code + "picture A");
 }
 
-// Not redirected to a terminal and with LANG=C: code page 437 bytes, no colours.
-TEST_F(InstallationEndToEnd, BannerComesFirstInCodePage437) {
+// Standard output is not a terminal: no colours. The box is drawn in code
+// page 437 bytes, or in UTF-8 when the locale's character set is UTF-8.
+TEST_F(InstallationEndToEnd, BannerComesFirstInTheConsolesCharacterSet) {
   MakeInstallation(drive, kSpec);
   drive.Write("WINDOWS/WINCOM.SAV", "saved before");
-  const RunResult run = RunKavrin(drive);
-  EXPECT_EQ(run.exit_code, 0);
-  const std::string rule(33, '\xCD');
-  const std::string lines = run.out.substr(0, 4 * 38);
-  EXPECT_EQ(lines.substr(0, 38), " \xC9" + rule + "\xBB\r\n");
-  EXPECT_EQ(lines.substr(38, 20), " \xBA Kavrin  Ver 3.1b ");
-  EXPECT_EQ(lines.substr(38 + 34), " \xBA\r\n \xBA   for Windows 3.1   02/14/93    \xBA\r\n \xC8" + rule +
-                                       "\xBC\r\n");
-  EXPECT_EQ(run.out.size(), 4u * 38);
+  struct Box {
+    const char* lang;
+    std::string top_left, horizontal, top_right, vertical, bottom_left, bottom_right;
+  };
+  const Box boxes[] = {
+      {"C", "\xC9", "\xCD", "\xBB", "\xBA", "\xC8", "\xBC"},
+      {"C.UTF-8", "╔", "═", "╗", "║", "╚", "╝"},
+  };
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.lang);
+    std::string rule;
+    for (int i = 0; i < 33; ++i) rule += box.horizontal;
+    RunOptions options;
+    options.cwd = drive.root();
+    options.env = {{"DOSDRIVE_C", drive.root()}, {"LANG", box.lang}};
+    options.unset = {"COMSPEC"};
+    const RunResult run = testing::Run({Program("kavrin")}, options);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::vector<std::string> lines = {
+        " " + box.top_left + rule + box.top_right,
+        " " + box.vertical + " Kavrin  Ver 3.1b (C) Kavrin Dev " + box.vertical,
+        " " + box.vertical + "   for Windows 3.1   02/14/93    " + box.vertical,
+        " " + box.bottom_left + rule + box.bottom_right,
+    };
+    EXPECT_EQ(run.out, Lines(lines));
+  }
 }
 
 TEST_F(InstallationEndToEnd, DirectoriesOnDriveDCarryMessagesAndCommands) {
