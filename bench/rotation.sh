@@ -52,7 +52,7 @@ unzip -v $W/RLE/RLE.ZIP > TEMP.LST
 last=$(unzip -z $W/RLE/RLE.ZIP | sed -n 2p)
 next=$(awk -v last="$last" '$NF ~ /\.RLE$/ { n[++c] = $NF }
   END { for (i = 1; i <= c; i++) if (n[i] == last) { print n[i % c + 1]; exit }
-        print n[2 > c ? 1 : 2] }' TEMP.LST)
+        k = c < 2 ? 1 : 2; print n[k] }' TEMP.LST)
 echo "$next" | zip -q -z $W/RLE/RLE.ZIP
 unzip -o -q $W/RLE/RLE.ZIP "$next"
 cat $W/SYSTEM/WIN.CNF $W/SYSTEM/VGALOGO.LGO "$next" > $W/WIN.COM

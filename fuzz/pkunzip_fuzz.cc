@@ -1,0 +1,61 @@
+// Fuzzes pkunzip's reading of an archive: any bytes as RLE.ZIP are listed
+// and extracted, or refused with a message; nothing is written outside the
+// current directory and no partial file is left there.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "archive/extract.h"
+#include "archive/listing.h"
+#include "archive/tool_error.h"
+#include "archive/zip_reader.h"
+#include "platform/dos_error.h"
+#include "platform/dos_fs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string* root;
+
+void MakeDrive() {
+  char pattern[] = "/tmp/kavrin-fuzz-zip-XXXXXX";
+  root = new std::string(mkdtemp(pattern));
+  fs::create_directories(*root + "/OUT");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!root) MakeDrive();
+  const std::string zip = *root + "/RLE.ZIP";
+  std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(data),
+                                             static_cast<std::streamsize>(size));
+  kavrin::DriveMap drives;
+  drives.Map('C', *root);
+  drives.set_current_dir("\\OUT\\");
+  const kavrin::DosFileSystem dos(drives);
+  std::ostringstream out, err;
+  try {
+    const kavrin::ZipReader reader(zip, "RLE.ZIP", kavrin::ZipReader::Check::kAll);
+    kavrin::FormatListing(kavrin::ArchiveLine("RLE.ZIP", reader.Comment(), reader.has_comment()),
+                          reader.Members());
+    kavrin::Extractor(dos, out, err).Extract(reader, {});
+  } catch (const kavrin::ToolError&) {
+  } catch (const kavrin::DosError&) {
+  }
+  // Only whole members may stand in OUT, and nothing new beside it.
+  for (const auto& entry : fs::directory_iterator(*root))
+    if (entry.path().filename() != "OUT" && entry.path().filename() != "RLE.ZIP") abort();
+  for (const auto& entry : fs::directory_iterator(*root + "/OUT")) {
+    if (entry.path().filename().string().rfind("~KV", 0) == 0) abort();  // a temporary left behind
+    fs::remove_all(entry.path());
+  }
+  return 0;
+}
