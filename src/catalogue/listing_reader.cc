@@ -15,9 +15,12 @@ const Text kListingFile = "temp.$$$";
 
 // Pipes, redirections and wildcards would change what the commands do. Path
 // separators, a drive colon and ".." would let the extraction, the rebuild
-// and the deletion reach outside the current directory.
+// and the deletion reach outside the current directory. NUL is the null
+// device: extracting it writes nothing and the rebuild would make a WIN.COM
+// without a picture.
 bool IsUnsafeName(const Text& name) {
-  return name.find_first_of("|<>*?\\/:") != Text::npos || name.find("..") != Text::npos;
+  return name.find_first_of("|<>*?\\/:") != Text::npos || name.find("..") != Text::npos ||
+         name == "NUL";
 }
 
 ListingLine MemberLine(const Text& line, int64_t extension_at) {

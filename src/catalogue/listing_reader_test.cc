@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "LANDSCAP.RLE", 900},
         LineCase{"eight letters", Member("    900", "ABCDEFGH.RLE"), Kind::kMember,
                  "ABCDEFGH.RLE", 900},
+        LineCase{"a name that begins like the null device", Member("    900", "NULL.RLE"),
+                 Kind::kMember, "NULL    .RLE", 900},
         LineCase{"no number in front", Member("SIZE?  ", "A.RLE"), Kind::kMember,
                  "A       .RLE", 0},
         LineCase{"only seven columns are the size", "12345678" + Member("", "A.RLE").substr(1),
@@ -96,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"backslash without dots", Member("     10", "\\WIN\\A.RLE"), Kind::kLeftOut},
         LineCase{"slash", Member("     10", "PICS/A.RLE"), Kind::kLeftOut},
         LineCase{"drive colon", Member("     10", "D:A.RLE"), Kind::kLeftOut},
+        LineCase{"null device", Member("     10", "NUL.RLE"), Kind::kLeftOut},
         LineCase{"two dots", Member("     10", "A..B.RLE"), Kind::kLeftOut},
         LineCase{"unsafe even when oversize", Member("  99999", "A|B.RLE"), Kind::kLeftOut}));
 
