@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -155,6 +156,13 @@ RunResult Shell(const std::string& command_line, const std::string& cwd) {
   RunOptions options;
   options.cwd = cwd;
   return Run({"/bin/sh", "-c", command_line}, options);
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  return bytes;
 }
 
 bool HaveProgram(const std::string& name) {

@@ -57,4 +57,8 @@ RunResult Shell(const std::string& command_line, const std::string& cwd = "");
 // Whether a peer program is on the PATH.
 bool HaveProgram(const std::string& name);
 
+// size bytes of noise, the same for the same seed: pictures and pieces
+// that no compression shrinks.
+std::string RandomBytes(size_t size, unsigned seed);
+
 }  // namespace kavrin::testing

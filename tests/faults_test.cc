@@ -16,13 +16,6 @@
 namespace kavrin::testing {
 namespace {
 
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(rng());
-  return bytes;
-}
-
 InstallationSpec ThreePictures(size_t loader_size, size_t picture_size) {
   InstallationSpec spec;
   spec.loader = RandomBytes(loader_size, 1);

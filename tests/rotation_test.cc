@@ -12,13 +12,6 @@
 namespace kavrin::testing {
 namespace {
 
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(rng());
-  return bytes;
-}
-
 bool Ready() {
   for (const char* name : {"kavrin", "kvcmd", "pkzip", "pkunzip"})
     if (!HaveProgram(Program(name))) return false;

@@ -9,10 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_error.h"
-#include "platform/fake_command_runner.h"
-#include "platform/fake_console.h"
-#include "platform/fake_files.h"
-#include "platform/fake_sound.h"
+#include "platform/fake_platform.h"
 
 namespace kavrin {
 namespace {
@@ -145,18 +142,8 @@ TEST(ClassifyLine, DashAsLastCharacterIsCode5) {
   }
 }
 
-// The platform a step sees, recording everything.
-struct Platform {
-  FakeFiles files;
-  FakeConsole console;
-  FakeSound sound;
-  FakeCommandRunner runner;
-  Services services{files, console, sound, runner};
-  Printer printer{console};
-};
-
 TEST(ListArchive, RunsTheListingCommand) {
-  Platform p;
+  FakePlatform p;
   Settings settings;
   ListArchive(settings, p.services);
   settings.LogoDir = "C:\\MY-PICS\\";
@@ -167,7 +154,7 @@ TEST(ListArchive, RunsTheListingCommand) {
 }
 
 TEST(OpenListing, TakesTheLowestFreeNumber) {
-  Platform p;
+  FakePlatform p;
   p.files.AddFile("TEMP.$$$");
   p.files.AddFile("OTHER");
   p.files.Open("OTHER", OpenMode::kInput, 1);
@@ -178,7 +165,7 @@ TEST(OpenListing, TakesTheLowestFreeNumber) {
 }
 
 TEST(OpenListing, MissingListingIs53) {
-  Platform p;
+  FakePlatform p;
   RunState state;
   try {
     OpenListing(state, p.services);
@@ -213,7 +200,7 @@ class ReadListingTest : public ::testing::Test {
     return 0;
   }
 
-  Platform p;
+  FakePlatform p;
   Settings settings;
   RunState state = StateWithCapacity();
 };
@@ -348,7 +335,7 @@ TEST(ReadListingRandom, NeverEscapesTheCurrentDirectory) {
   const Settings settings;
   std::mt19937 rng(20261220);
   for (int round = 0; round < 3000; ++round) {
-    Platform fresh;
+    FakePlatform fresh;
     RunState run = StateWithCapacity();
     const std::string listing = RandomListing(rng);
     fresh.files.AddFile("temp.$$$", listing);
