@@ -1,5 +1,6 @@
 #include "archive/command_line.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include "archive/member_names.h"
@@ -71,6 +72,10 @@ int RunTool(std::string_view tool, std::string_view usage, std::span<const Comma
 int ToolMain(std::string_view tool, std::string_view usage, std::span<const Command> table,
              int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Without TZ, each mktime looks at /etc/localtime again, and libzip makes
+  // one for every header it reads; naming that same zone once keeps the
+  // meaning and saves a system call per header.
+  if (getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
   try {
     const DosFileSystem fs = DosFileSystem::FromProcess();
     const ToolContext context{fs, std::cin, std::cout, std::cerr};

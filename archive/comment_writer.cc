@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "archive/end_record.h"
 #include "archive/tool_error.h"
+#include "archive/zip_reader.h"
 #include "platform/atomic_file.h"
 
 namespace kavrin {
@@ -30,22 +30,11 @@ class InputFile {
   int fd_;
 };
 
-// The comment length libzip finds, after checking the whole directory
-// against the local headers. It reads a duplicate of fd, so the check and
-// the copy see the same file even if the name is replaced meanwhile.
+// The comment length libzip finds after checking the whole directory
+// against the local headers. It reads through fd, so the check and the
+// copy see the same file even if the name is replaced meanwhile.
 uint64_t CheckedCommentLength(int fd, const Text& shown_name) {
-  const int copy = dup(fd);
-  if (copy < 0) ThrowErrno(errno, HostOp::kOpenRead);
-  int code = 0;
-  zip_t* archive = zip_fdopen(copy, ZIP_CHECKCONS, &code);
-  if (archive == nullptr) {
-    close(copy);
-    throw ZipFailure("checking", shown_name, code);
-  }
-  int length = 0;
-  if (zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW) == nullptr) length = 0;
-  zip_discard(archive);
-  return static_cast<uint64_t>(length);
+  return ZipReader(fd, shown_name).Comment().size();
 }
 
 void ReadExactly(int fd, void* data, size_t size, off_t offset) {
@@ -77,6 +66,7 @@ void CopyPrefix(int in, AtomicFile& out, uint64_t length) {
     }
     break;
   }
+  if (static_cast<uint64_t>(offset) == length) return;
   std::vector<char> buffer(1 << 20);
   while (static_cast<uint64_t>(offset) < length) {
     const size_t chunk = std::min<uint64_t>(buffer.size(), length - offset);

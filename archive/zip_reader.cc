@@ -1,5 +1,10 @@
 #include "archive/zip_reader.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "archive/member_names.h"
@@ -18,12 +23,62 @@ bool StoredAsUtf8(zip_t* archive, uint64_t index, const char* raw) {
 
 }  // namespace
 
+// A read-only mapping of a whole file. Archives are replaced by renaming a
+// new file over them (by these tools and by Info-ZIP alike), so the mapped
+// file is never cut short while it is read.
+class FileMapping {
+ public:
+  explicit FileMapping(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) ThrowErrno(errno, HostOp::kRead);
+    size_ = static_cast<size_t>(st.st_size);
+    if (size_ == 0) return;
+    data_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data_ == MAP_FAILED) ThrowErrno(errno, HostOp::kRead);
+  }
+  ~FileMapping() {
+    if (data_ != nullptr) munmap(data_, size_);
+  }
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  const void* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 ZipReader::ZipReader(const std::string& host_path, const Text& shown_name, Check check)
     : shown_name_(shown_name) {
   int code = 0;
   const int flags = ZIP_RDONLY | (check == Check::kAll ? ZIP_CHECKCONS : 0);
   archive_ = zip_open(host_path.c_str(), flags, &code);
   if (archive_ == nullptr) throw ZipFailure("reading", shown_name_, code);
+  CountMembers();
+}
+
+// libzip's check seeks to every local header; from a mapping that costs no
+// system call per member.
+ZipReader::ZipReader(int fd, const Text& shown_name)
+    : shown_name_(shown_name), mapping_(std::make_unique<FileMapping>(fd)) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(mapping_->data(), mapping_->size(), 0, &error);
+  if (source != nullptr) {
+    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (archive_ == nullptr) zip_source_free(source);
+  }
+  if (archive_ == nullptr) {
+    const ToolError failure = ZipFailure("reading", shown_name_, &error);
+    zip_error_fini(&error);
+    throw failure;
+  }
+  zip_error_fini(&error);
+  CountMembers();
+}
+
+void ZipReader::CountMembers() {
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
   count_ = count < 0 ? 0 : static_cast<uint64_t>(count);
 }

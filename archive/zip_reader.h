@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 
 namespace kavrin {
 
+class FileMapping;
+
 class ZipReader {
  public:
   enum class Check {
@@ -20,8 +23,11 @@ class ZipReader {
     kAll,        // also every local header against its directory entry
   };
   // Opens host_path; shown_name names the archive in messages. Throws
-  // ToolError when libzip finds the archive damaged.
+  // ToolError when libzip finds the archive damaged, DosError when the
+  // file cannot be read.
   ZipReader(const std::string& host_path, const Text& shown_name, Check check);
+  // The archive open on fd (which stays the caller's), checked in full.
+  ZipReader(int fd, const Text& shown_name);
   ~ZipReader();
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
@@ -36,7 +42,10 @@ class ZipReader {
   zip_t* handle() const { return archive_; }
 
  private:
+  void CountMembers();
+
   Text shown_name_;
+  std::unique_ptr<FileMapping> mapping_;  // what libzip reads, when opened on fd
   zip_t* archive_ = nullptr;
   uint64_t count_ = 0;
 };
