@@ -4,6 +4,7 @@
 #include "archive/command_line.h"
 #include "archive/extract.h"
 #include "archive/listing.h"
+#include "archive/tool_error.h"
 #include "archive/zip_reader.h"
 
 namespace kavrin {
@@ -15,7 +16,8 @@ int List(const ToolContext& context, const ArchiveRef& archive, const std::vecto
   const Text listing = FormatListing(line, reader.Members());
   context.out.write(listing.data(), static_cast<std::streamsize>(listing.size()));
   context.out.flush();
-  return context.out ? 0 : 1;
+  if (!context.out) throw ToolError("listing", archive.shown_name, "cannot write the listing");
+  return 0;
 }
 
 int Extract(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& names) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "archive/test_support.h"
@@ -178,6 +179,23 @@ with zipfile.ZipFile('drive/work/EVIL.ZIP', 'w') as z:
             (std::vector<std::string>{"ABS.RLE", "BACK.RLE", "DEEP.RLE", "DRIVE.RLE", "EVIL.ZIP",
                                       "UP.RLE", "UPUP.RLE"}));
   EXPECT_EQ(folder.Read("drive/work/UP.RLE"), "../UP.RLE");
+}
+
+// A link in the current directory under a member's name is not followed:
+// it could lead anywhere.
+TEST(PkunzipExtract, RefusesToWriteThroughALink) {
+  const TempFolder folder;
+  WritePictures(folder);
+  folder.Write("outside.txt", "keep me");
+  folder.MakeFolder("work");
+  ASSERT_EQ(Shell(folder.path(), "zip -q work/RLE.ZIP B.RLE").status, 0);
+  std::filesystem::create_symlink("../outside.txt", folder.Path("work/B.RLE"));
+  const testing::Run run = Tool(folder.Path("work"), "pkunzip", {"RLE", "B.RLE"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("B.RLE"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.Read("outside.txt"), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("work/B.RLE")));
+  EXPECT_EQ(folder.Names("work"), (std::vector<std::string>{"B.RLE", "RLE.ZIP"}));
 }
 
 // A name marked UTF-8 (Python marks every non-ASCII name) is shown and
