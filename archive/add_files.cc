@@ -9,6 +9,7 @@
 
 #include "archive/member_names.h"
 #include "archive/tool_error.h"
+#include "platform/deferred_signals.h"
 
 namespace kavrin {
 namespace {
@@ -53,7 +54,10 @@ class ZipWriter {
     }
   }
 
+  // libzip writes its new archive under a name of its own next to the old
+  // one; a signal must not end the process between that and the rename.
   void Close() {
+    const DeferredSignals deferred;
     if (zip_close(archive_) != 0) throw ZipFailure("writing", shown_name_, zip_get_error(archive_));
     archive_ = nullptr;
   }

@@ -2,10 +2,14 @@
 // Replacing a file whole or not at all: a temporary file in the same folder,
 // fsync, rename. A crash or a full disk leaves the old file as it was. The
 // temporary file has an upper-case 8.3 name ("~KV1A2B3.TMP") that no entry
-// of the folder has in any letter case.
+// of the folder has in any letter case. A hang-up, interrupt or terminate
+// signal that arrives meanwhile ends the process only once the temporary
+// file is renamed or removed.
 
 #include <cstddef>
 #include <string>
+
+#include "platform/deferred_signals.h"
 
 namespace kavrin {
 
@@ -26,6 +30,7 @@ class AtomicFile {
   void Commit();
 
  private:
+  DeferredSignals deferred_;  // first in, last out: outlives the temporary file
   std::string target_;
   std::string temp_;
   int fd_ = -1;

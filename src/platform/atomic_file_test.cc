@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -129,6 +130,48 @@ TEST_F(AtomicFileTest, FileSizeLimitIs61AndLeavesTheOldFile) {
   });
   EXPECT_EQ(code, 61);
 }
+
+// A signal that ends the process arrives while the file is being replaced:
+// the process still ends by it, but only once the temporary file is gone
+// (or committed), so the folder holds the old file or the new one, whole.
+struct SignalCase {
+  int signal;
+  bool committed;
+  const char* expected;
+};
+
+class AtomicFileSignalTest : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(AtomicFileSignalTest, LeavesNoTemporaryAndStillEndsTheProcess) {
+  const SignalCase& c = GetParam();
+  folder_.Write("WIN.COM", "old");
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(c.signal, SIG_DFL);
+    {
+      AtomicFile file(folder_.Path("WIN.COM"));
+      file.Write("new", 3);
+      raise(c.signal);
+      if (c.committed) file.Commit();
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), c.signal);
+  EXPECT_THAT(folder_.Names(), ElementsAre("WIN.COM"));
+  EXPECT_EQ(folder_.Read("WIN.COM"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AtomicFileSignalTest,
+                         ::testing::Values(SignalCase{SIGINT, false, "old"},
+                                           SignalCase{SIGTERM, false, "old"},
+                                           SignalCase{SIGHUP, false, "old"},
+                                           SignalCase{SIGTERM, true, "new"}));
 
 }  // namespace
 }  // namespace kavrin
