@@ -11,16 +11,16 @@
 #include "archive/tool_error.h"
 #include "archive/zip_reader.h"
 #include "platform/atomic_file.h"
+#include "platform/host_open.h"
 
 namespace kavrin {
 namespace {
 
-// A read-only descriptor that closes itself.
+// A read-only descriptor of a regular file that closes itself.
 class InputFile {
  public:
-  explicit InputFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) ThrowErrno(errno, HostOp::kOpenRead);
-  }
+  explicit InputFile(const std::string& path)
+      : fd_(OpenPlainFile(path, O_RDONLY, HostOp::kOpenRead)) {}
   ~InputFile() { close(fd_); }
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
+#include <utility>
 
 #include "archive/test_support.h"
 
@@ -137,6 +141,28 @@ TEST(DamagedArchive, NoToolCrashesWritesAPartialFileOrChangesTheArchive) {
       EXPECT_TRUE(after.compare(0, zip.size() - 22, zip, 0, zip.size() - 22) == 0);
       EXPECT_EQ(after.substr(after.size() - 5), "C.RLE");
     }
+  }
+}
+
+// A pipe or a device where the archive should be is no archive: each tool
+// says so at once instead of waiting for a writer or reading for ever.
+TEST(DamagedArchive, APipeOrADeviceUnderTheArchivesNameIsRefusedAtOnce) {
+  for (const char* kind : {"pipe", "/dev/zero"}) {
+    SCOPED_TRACE(kind);
+    const TempFolder folder;
+    const std::string archive = folder.Path("RLE.ZIP");
+    if (std::string(kind) == "pipe")
+      ASSERT_EQ(mkfifo(archive.c_str(), 0644), 0);
+    else
+      ASSERT_EQ(symlink(kind, archive.c_str()), 0);
+    for (const auto& [tool, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"pkunzip", {"-v", "RLE"}}, {"pkunzip", {"RLE", "B.RLE"}}, {"pkzip", {"-z", "RLE"}}}) {
+      const testing::Run run = Tool(folder.path(), tool, args, "C.RLE\r\n");
+      EXPECT_TRUE(Exited(run)) << tool << " " << args[0] << ": " << run.status;
+      EXPECT_NE(run.status, 0) << tool << " " << args[0];
+      EXPECT_NE(run.err.find("RLE.ZIP"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"RLE.ZIP"});
   }
 }
 

@@ -9,6 +9,7 @@
 #include "kvcmd/builtins.h"
 #include "kvcmd/command_line.h"
 #include "kvcmd/streams.h"
+#include "platform/host_open.h"
 
 namespace kavrin {
 namespace {
@@ -28,9 +29,8 @@ UniqueFd OpenRedirection(const DosFileSystem& fs, const Text& name, bool output,
                : (fs.IsNullDevice(name) ? "/dev/null" : fs.FindExisting(name));
     const int flags = output ? O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)
                              : O_RDONLY;
-    UniqueFd fd(::open(host.c_str(), flags | O_CLOEXEC, 0666));
-    if (!fd) ThrowErrno(errno, output ? HostOp::kOpenWrite : HostOp::kOpenRead);
-    return fd;
+    return UniqueFd(
+        OpenPlainFile(host, flags, output ? HostOp::kOpenWrite : HostOp::kOpenRead));
   } catch (const DosError& e) {
     WriteLine(err, FileErrorMessage(output ? "Create" : "Read", name, e.code()));
     return UniqueFd();

@@ -1,6 +1,10 @@
 #include "kvcmd/interpreter.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +139,39 @@ TEST_F(InterpreterTest, ProgramPlantedInTheCurrentFolderDoesNotRun) {
   EXPECT_EQ(shadowed.out, "listing of x\n");
   EXPECT_EQ(shadowed.err, "complaint\n");
   EXPECT_FALSE(drive_.Exists("planted-ran"));
+}
+
+// A pipe, a socket, a folder or a device under a file's name is refused at
+// once, as DOS has no such files: a pipe without a peer would otherwise hold
+// the open for ever, and /dev/zero would never end a COPY or a TYPE.
+TEST_F(InterpreterTest, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
+  struct Case {
+    const char* text;
+    const char* err;
+  };
+  drive_.Write("A", "a");
+  ASSERT_EQ(::mkfifo(drive_.Path("PIPE.RLE").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", drive_.Path("ZERO.RLE").c_str()), 0);
+  drive_.Write("DIR/X", "x");
+  for (const Case& c :
+       {Case{"COPY /B A+PIPE.RLE WIN.COM", "Read PIPE.RLE: Path/File access error\r\n"},
+        Case{"COPY ZERO.RLE WIN.COM", "Read ZERO.RLE: Path/File access error\r\n"},
+        Case{"COPY DIR WIN.COM", "Read DIR: Path/File access error\r\n"},
+        Case{"TYPE PIPE.RLE", "Read PIPE.RLE: Path/File access error\r\n"},
+        Case{"TYPE ZERO.RLE", "Read ZERO.RLE: Path/File access error\r\n"},
+        Case{"ECHO x > PIPE.RLE", "Create PIPE.RLE: Path/File access error\r\n"},
+        Case{"ECHO x > ZERO.RLE", "Create ZERO.RLE: Path/File access error\r\n"},
+        Case{"pkzip < PIPE.RLE", "Read PIPE.RLE: Path/File access error\r\n"},
+        Case{"pkzip < ZERO.RLE", "Read ZERO.RLE: Path/File access error\r\n"}}) {
+    const RunResult r = Kvcmd(c.text);
+    EXPECT_EQ(r.err, c.err) << c.text;
+  }
+  std::vector<std::string> names;  // the link itself, not what it leads to
+  for (const auto& entry : std::filesystem::directory_iterator(drive_.root()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "DIR", "PIPE.RLE", "ZERO.RLE"}));
+  EXPECT_FALSE(tools_.Exists("PKZIP.EXE.args"));
 }
 
 // Odd lines are refused or carried out, never a crash or a hang, and

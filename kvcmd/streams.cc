@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos_error.h"
+#include "platform/host_open.h"
 
 namespace kavrin {
 
@@ -40,8 +41,7 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
 
 HostInput::HostInput(const std::string& host_path, bool text_mode)
     : text_mode_(text_mode) {
-  fd_ = UniqueFd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd_) ThrowErrno(errno, HostOp::kOpenRead);
+  fd_ = UniqueFd(OpenPlainFile(host_path, O_RDONLY, HostOp::kOpenRead));
 }
 
 std::string_view HostInput::Read() {

@@ -62,7 +62,8 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// An existing host file read from the start in chunks.
+// An existing host file read from the start in chunks; 75 for anything but
+// a regular file or the null device.
 class HostInput {
  public:
   // text_mode: nothing at or after the first Ctrl-Z is delivered.

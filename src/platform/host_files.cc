@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/dos_error.h"
+#include "platform/host_open.h"
 #include "platform/line_reader.h"
 
 namespace kavrin {
@@ -28,21 +29,13 @@ std::optional<Identity> IdentityOf(const std::string& host_path) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-// Folders, and pipes or sockets that would make the open wait for a peer:
-// DOS has no such files and refuses the directory entry.
-bool IsRefusedEntry(const std::string& host_path) {
-  struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
-}
-
 int FlagsFor(OpenMode mode) {
   switch (mode) {
-    case OpenMode::kInput: return O_RDONLY | O_CLOEXEC;
-    case OpenMode::kOutput: return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    case OpenMode::kAppend: return O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    case OpenMode::kInput: return O_RDONLY;
+    case OpenMode::kOutput: return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kAppend: return O_WRONLY | O_CREAT | O_APPEND;
   }
-  return O_RDONLY | O_CLOEXEC;
+  return O_RDONLY;
 }
 
 size_t ReadSome(int fd, char* buffer, size_t size) {
@@ -91,11 +84,9 @@ void HostFiles::Open(const Text& dos_path, OpenMode mode, int number) {
   // Checked before opening: opening for output would already have emptied
   // the file that is open under another number.
   if (!null_device && IsOpen(host)) ThrowDos(dos::kFileAlreadyOpen);
-  if (IsRefusedEntry(host)) ThrowDos(dos::kPathFileAccessError);
 
   auto file = std::make_unique<OpenFile>();
-  file->fd = open(host.c_str(), FlagsFor(mode), 0666);
-  if (file->fd < 0) ThrowErrno(errno, input ? HostOp::kOpenRead : HostOp::kOpenWrite);
+  file->fd = OpenPlainFile(host, FlagsFor(mode), input ? HostOp::kOpenRead : HostOp::kOpenWrite);
   file->mode = mode;
   if (!null_device) file->identity = IdentityOf(host);
   if (input) {

@@ -23,8 +23,8 @@ class HostFiles : public Files {
   HostFiles& operator=(const HostFiles&) = delete;
 
   int FreeFile() override;
-  // 75 for a folder, a pipe or a socket. Output empties the file; append
-  // keeps it.
+  // 75 for a folder, a pipe, a socket or a device other than NUL. Output
+  // empties the file; append keeps it.
   void Open(const Text& dos_path, OpenMode mode, int number) override;
   bool AtEnd(int number) override;
   Text ReadLine(int number) override;

@@ -94,6 +94,8 @@ TEST_F(HostFilesTest, AFileOrNumberAlreadyOpenIs55) {
 TEST_F(HostFilesTest, OpeningFailuresGiveTheirCodes) {
   root_.MakeFolder("Folder");
   ASSERT_EQ(mkfifo(root_.Path("pipe").c_str(), 0666), 0);  // would wait for a writer
+  // A listing that never ends: NUL bytes are dropped, so no line would either.
+  ASSERT_EQ(symlink("/dev/zero", root_.Path("zero.rle").c_str()), 0);
   const struct { Text path; OpenMode mode; int code; } cases[] = {
       {"\\WINDOWS\\MISSING.COM", OpenMode::kInput, 53},
       {"\\NOWHERE\\WIN.COM", OpenMode::kInput, 76},
@@ -104,6 +106,8 @@ TEST_F(HostFilesTest, OpeningFailuresGiveTheirCodes) {
       {"\\WINDOWS\\", OpenMode::kAppend, 75},
       {"PIPE", OpenMode::kInput, 75},
       {"PIPE", OpenMode::kOutput, 75},
+      {"ZERO.RLE", OpenMode::kInput, 75},
+      {"ZERO.RLE", OpenMode::kAppend, 75},
       {"F:\\WIN.COM", OpenMode::kInput, 68},
       {"WIN|COM", OpenMode::kOutput, 64},
       {"*.COM", OpenMode::kInput, 64},
