@@ -46,6 +46,7 @@ void IgnoreSigint() { signal(SIGINT, SIG_IGN); }
 std::string ChooseProgramFolder(
     const std::string& exe_dir, const std::string& libexec,
     const std::function<bool(const std::string& folder)>& holds_interpreter) {
+  if (exe_dir.empty()) return "";
   if (holds_interpreter(exe_dir)) return exe_dir;
   const std::filesystem::path installed =
       std::filesystem::path(exe_dir) / ".." / libexec;  // absolute libexec wins
@@ -68,11 +69,14 @@ std::string FindProgramFolder() {
   std::error_code error;
   const std::filesystem::path exe =
       std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::string exe_dir = error ? "." : exe.parent_path().string();
+  const std::string exe_dir = error ? "" : exe.parent_path().string();
   return ChooseProgramFolder(exe_dir, KAVRIN_LIBEXEC_REL, HoldsInterpreter);
 }
 
+// Without a folder the environment stays as it is: the programs are then
+// found through PATH as the user set it, never in the current folder.
 void PrepareEnvironment(const std::string& program_folder) {
+  if (program_folder.empty()) return;
   if (!FindComspec(environ)) {
     setenv("COMSPEC", (program_folder + "/" + kInterpreter).c_str(), 1);
   }

@@ -17,7 +17,7 @@ void IgnoreSigint();
 // Pure: the folder that holds the project's programs. The executable's own
 // folder when it holds the interpreter (the build tree, or everything in one
 // folder), else <exe_dir>/../<libexec> (an installed tree; libexec may also
-// be absolute).
+// be absolute). Empty when exe_dir is empty (unknown).
 std::string ChooseProgramFolder(
     const std::string& exe_dir, const std::string& libexec,
     const std::function<bool(const std::string& folder)>& holds_interpreter);
@@ -32,7 +32,7 @@ std::string PathWithFolderFirst(const std::optional<std::string>& path,
 std::string FindProgramFolder();
 
 // COMSPEC set to <folder>/kvcmd when the environment has none; folder put at
-// the front of PATH.
+// the front of PATH. An empty folder changes nothing.
 void PrepareEnvironment(const std::string& program_folder);
 
 struct ProgramStart {

@@ -28,6 +28,10 @@ TEST(ChooseProgramFolderTest, OwnFolderWhenItHoldsTheInterpreterElseLibexec) {
        "/usr/local/libexec/kavrin"},
       {"/usr/bin", "libexec/kavrin", {}, "/usr/libexec/kavrin"},
       {"/opt/k/bin", "/usr/lib/kavrin", {}, "/usr/lib/kavrin"},
+      // Unknown (no /proc): no folder, rather than one relative to wherever
+      // the program runs, where a planted kvcmd could be waiting.
+      {"", "libexec/kavrin", {"", "."}, ""},
+      {"", "/usr/lib/kavrin", {}, ""},
   };
   for (const FolderCase& c : cases) {
     const auto holds = [&](const std::string& folder) {
@@ -82,6 +86,14 @@ TEST(StartProgramTest, SetsComspecOnlyWhenMissingAndIgnoresSigint) {
         const bool ok = start.sigint_ignored_at_start &&
                         std::string(getenv("COMSPEC")) == "C:\\OTHER.COM";
         std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        unsetenv("COMSPEC");
+        setenv("PATH", "/bin", 1);
+        PrepareEnvironment("");
+        std::exit(getenv("COMSPEC") == nullptr && std::string(getenv("PATH")) == "/bin" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
