@@ -17,15 +17,17 @@ using testing::RunResult;
 using testing::TempDrive;
 
 // The built interpreter run as the utility runs it: in the drive's root
-// (drive C:), with a PATH of host folders outside the drive.
+// (drive C:), with a PATH of host folders outside the drive. The stand-in
+// programs have names of their own: the project's folder, which holds the
+// real archive tools, comes first in PATH.
 class InterpreterTest : public ::testing::Test {
  protected:
   InterpreterTest() {
     // Records its arguments and standard input next to itself.
-    AddProgram(tools_, "PKZIP.EXE",
+    AddProgram(tools_, "RECORD.EXE",
                "printf '%s\\n' \"$@\" > \"$0.args\"\ncat > \"$0.stdin\"\n"
-               "echo pkzip output\nexit ${KVCMD_TEST_STATUS:-0}\n");
-    AddProgram(tools_, "pkunzip", "echo \"listing of $1\"\necho complaint >&2\n");
+               "echo record output\nexit ${KVCMD_TEST_STATUS:-0}\n");
+    AddProgram(tools_, "lister", "echo \"listing of $1\"\necho complaint >&2\n");
   }
   static void AddProgram(const TempDrive& folder, const std::string& name,
                          const std::string& script) {
@@ -45,12 +47,12 @@ class InterpreterTest : public ::testing::Test {
 };
 
 TEST_F(InterpreterTest, EchoPipedIntoAProgramSendsTheTextWithItsSpace) {
-  const RunResult r = Kvcmd("ECHO B.RLE | PKZIP -Z \\WINDOWS\\RLE\\RLE > nul");
+  const RunResult r = Kvcmd("ECHO B.RLE | RECORD -Z \\WINDOWS\\RLE\\RLE > nul");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(tools_.Read("PKZIP.EXE.stdin"), "B.RLE \r\n");
-  EXPECT_EQ(tools_.Read("PKZIP.EXE.args"), "-Z\n\\WINDOWS\\RLE\\RLE\n");
+  EXPECT_EQ(tools_.Read("RECORD.EXE.stdin"), "B.RLE \r\n");
+  EXPECT_EQ(tools_.Read("RECORD.EXE.args"), "-Z\n\\WINDOWS\\RLE\\RLE\n");
   EXPECT_EQ(drive_.Files(), std::vector<std::string>{});  // no pipe file left
 }
 
@@ -63,7 +65,7 @@ TEST_F(InterpreterTest, RedirectionsGoThroughTheFileLayer) {
   };
   drive_.Write("WINDOWS/RLE/rle.zip", "zip");
   for (const Case& c : {
-           Case{"pkunzip -v \\WINDOWS\\RLE\\rle.zip > temp.$$$", "TEMP.$$$",
+           Case{"lister -v \\WINDOWS\\RLE\\rle.zip > temp.$$$", "TEMP.$$$",
                 "listing of -v\n", ""},
            Case{"echo one>x.txt", "X.TXT", "one\r\n", ""},
            // The blanks before a redirection stay in the text.
@@ -71,8 +73,8 @@ TEST_F(InterpreterTest, RedirectionsGoThroughTheFileLayer) {
            Case{"echo three > windows\\x.txt > \\WINDOWS\\RLE\\Y", "WINDOWS/RLE/Y",
                 "three  \r\n", ""},
            Case{"echo hidden > nul", "", "", ""},
-           Case{"type x.txt | pkzip", "", "", "pkzip output\n"},
-           Case{"pkzip < x.txt > nul", "", "", ""}}) {
+           Case{"type x.txt | record", "", "", "record output\n"},
+           Case{"record < x.txt > nul", "", "", ""}}) {
     const RunResult r = Kvcmd(c.text);
     EXPECT_EQ(r.exit_code, 0) << c.text;
     EXPECT_EQ(r.out, c.out) << c.text;
@@ -80,15 +82,15 @@ TEST_F(InterpreterTest, RedirectionsGoThroughTheFileLayer) {
       EXPECT_EQ(drive_.Read(c.file), c.bytes) << c.text;
     }
   }
-  EXPECT_EQ(tools_.Read("PKZIP.EXE.stdin"), "one\r\ntwo \r\n");
+  EXPECT_EQ(tools_.Read("RECORD.EXE.stdin"), "one\r\ntwo \r\n");
   EXPECT_EQ(drive_.Files(), (std::vector<std::string>{
                                 "TEMP.$$$", "WINDOWS/RLE/Y", "WINDOWS/RLE/rle.zip",
                                 "X.TXT"}));
 }
 
 TEST_F(InterpreterTest, ExitStatusIsTheLastProgramsOrZero) {
-  EXPECT_EQ(Kvcmd("pkzip", {{"KVCMD_TEST_STATUS", "3"}}).exit_code, 3);
-  EXPECT_EQ(Kvcmd("pkzip | echo x", {{"KVCMD_TEST_STATUS", "3"}}).exit_code, 3);
+  EXPECT_EQ(Kvcmd("record", {{"KVCMD_TEST_STATUS", "3"}}).exit_code, 3);
+  EXPECT_EQ(Kvcmd("record | echo x", {{"KVCMD_TEST_STATUS", "3"}}).exit_code, 3);
   EXPECT_EQ(Kvcmd("copy nosuch x").exit_code, 0);
   EXPECT_EQ(Kvcmd("rem").exit_code, 0);
 }
@@ -113,11 +115,11 @@ TEST_F(InterpreterTest, RefusedLinesRunNothingAndCreateNothing) {
   };
   for (const Case& c : {Case{"nosuch > OUT.TXT", "Bad command or file name\r\n"},
                         Case{"ECHO x | nosuch > OUT.TXT", "Bad command or file name\r\n"},
-                        Case{"PKZIP -Z X\\RLE | nosuch > OUT.TXT",
+                        Case{"RECORD -Z X\\RLE | nosuch > OUT.TXT",
                              "Bad command or file name\r\n"},
-                        Case{"pkzip < MISSING > OUT.TXT", "File not found - MISSING\r\n"},
+                        Case{"record < MISSING > OUT.TXT", "File not found - MISSING\r\n"},
                         Case{"ECHO x |", "Syntax error\r\n"},
-                        Case{"ECHO x | | pkzip > OUT.TXT", "Syntax error\r\n"},
+                        Case{"ECHO x | | record > OUT.TXT", "Syntax error\r\n"},
                         Case{"ECHO x >", "Syntax error\r\n"},
                         Case{"ECHO x > NOSUCH\\OUT.TXT", "Path not found - NOSUCH\\OUT.TXT\r\n"}}) {
     const RunResult r = Kvcmd(c.text);
@@ -126,16 +128,16 @@ TEST_F(InterpreterTest, RefusedLinesRunNothingAndCreateNothing) {
     EXPECT_EQ(r.out, "") << c.text;
   }
   EXPECT_EQ(drive_.Files(), std::vector<std::string>{});
-  EXPECT_FALSE(tools_.Exists("PKZIP.EXE.args"));
+  EXPECT_FALSE(tools_.Exists("RECORD.EXE.args"));
 }
 
 TEST_F(InterpreterTest, ProgramPlantedInTheCurrentFolderDoesNotRun) {
-  AddProgram(drive_, "pkunzip", "touch planted-ran\n");
+  AddProgram(drive_, "lister", "touch planted-ran\n");
   AddProgram(drive_, "FORMAT.COM", "touch planted-ran\n");
   // An empty PATH entry would mean the current folder to a shell.
   const RunResult absent = Kvcmd("format c:", {{"PATH", "::" + tools_.root() + ":"}});
   EXPECT_EQ(absent.err, "Bad command or file name\r\n");
-  const RunResult shadowed = Kvcmd("pkunzip x");
+  const RunResult shadowed = Kvcmd("lister x");
   EXPECT_EQ(shadowed.out, "listing of x\n");
   EXPECT_EQ(shadowed.err, "complaint\n");
   EXPECT_FALSE(drive_.Exists("planted-ran"));
@@ -161,8 +163,8 @@ TEST_F(InterpreterTest, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
         Case{"TYPE ZERO.RLE", "Read ZERO.RLE: Path/File access error\r\n"},
         Case{"ECHO x > PIPE.RLE", "Create PIPE.RLE: Path/File access error\r\n"},
         Case{"ECHO x > ZERO.RLE", "Create ZERO.RLE: Path/File access error\r\n"},
-        Case{"pkzip < PIPE.RLE", "Read PIPE.RLE: Path/File access error\r\n"},
-        Case{"pkzip < ZERO.RLE", "Read ZERO.RLE: Path/File access error\r\n"}}) {
+        Case{"record < PIPE.RLE", "Read PIPE.RLE: Path/File access error\r\n"},
+        Case{"record < ZERO.RLE", "Read ZERO.RLE: Path/File access error\r\n"}}) {
     const RunResult r = Kvcmd(c.text);
     EXPECT_EQ(r.err, c.err) << c.text;
   }
@@ -171,7 +173,7 @@ TEST_F(InterpreterTest, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
     names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A", "DIR", "PIPE.RLE", "ZERO.RLE"}));
-  EXPECT_FALSE(tools_.Exists("PKZIP.EXE.args"));
+  EXPECT_FALSE(tools_.Exists("RECORD.EXE.args"));
 }
 
 // Odd lines are refused or carried out, never a crash or a hang, and
@@ -187,12 +189,25 @@ TEST_F(InterpreterTest, BadInputNeitherCrashesNorWrites) {
         std::string("TYPE A B C"), std::string(100000, 'x'),
         std::string(50000, '|'), "ECHO " + std::string(100000, '>'),
         std::string("\t"), std::string("/"), std::string("."), std::string(".."),
-        std::string("ECHO.|ECHO.|ECHO."), std::string("pkzip.exe.exe")}) {
+        std::string("ECHO.|ECHO.|ECHO."), std::string("record.exe.exe")}) {
     const RunResult r = Kvcmd(text);
     EXPECT_LT(r.exit_code, 128) << text.substr(0, 40);
   }
   EXPECT_EQ(drive_.Files(), std::vector<std::string>{"A"});
-  EXPECT_FALSE(tools_.Exists("PKZIP.EXE.args"));
+  EXPECT_FALSE(tools_.Exists("RECORD.EXE.args"));
+}
+
+// Started by hand, with a PATH that does not name the build or install
+// folder, it still finds the archive tools beside itself.
+TEST(KvcmdStartTest, FindsTheProjectsProgramsWithoutPathNamingThem) {
+  const TempDrive drive;
+  testing::RunOptions options;
+  options.cwd = drive.root();
+  options.unset = {"DOSDRIVE_C", "COMSPEC"};
+  const RunResult r =
+      testing::Run({testing::Program("kvcmd"), "/C", "pkunzip -v NOSUCH"}, options);
+  EXPECT_NE(r.err.find("PKUNZIP"), std::string::npos) << r.err;
+  EXPECT_EQ(drive.Files(), std::vector<std::string>{});
 }
 
 TEST(KvcmdUsageTest, WithoutSlashCItSaysHowToUseIt) {

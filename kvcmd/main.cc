@@ -12,6 +12,7 @@
 #include "kvcmd/external_program.h"
 #include "kvcmd/interpreter.h"
 #include "platform/dos_fs.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ void FillStandardFds() {
 
 int main(int argc, char** argv) {
   FillStandardFds();
+  // By hand as under the utility, the archive tools beside us come first;
+  // the break key keeps the setting we were started with.
+  kavrin::StartProgram(/*ignore_sigint=*/false);
   // A reader that went away shows as a write error, not as our death.
   std::signal(SIGPIPE, SIG_IGN);
   if (argc < 2 || kavrin::UpperCase(argv[1]) != "/C") {
