@@ -30,7 +30,7 @@ ArchiveRef Resolve(const Text& dos_name, std::string (DosFileSystem::*find)(cons
   // Only the file name: a dash in a folder name must never look like the
   // listing's comment separator.
   ref.shown_name = CutTo83(UpperCase(FileNameOf(ref.dos_path)));
-  ref.host_path = Naming("opening", ref.shown_name, [&] { return (fs.*find)(ref.dos_path); });
+  ref.host_path = Naming("opening", ref.dos_path, [&] { return (fs.*find)(ref.dos_path); });
   return ref;
 }
 

@@ -25,8 +25,8 @@ struct ToolContext {
 // The archive an action works on.
 struct ArchiveRef {
   std::string host_path;
-  Text shown_name;  // its DOS name without folders, as messages and listings show it
-  Text dos_path;    // as given, ".ZIP" added
+  Text shown_name;  // its DOS name without folders, as the listing shows it
+  Text dos_path;    // as given, ".ZIP" added: what messages name
 };
 // An existing archive; a DosError (53 when missing) otherwise.
 ArchiveRef FindArchive(const DosFileSystem& fs, const Text& dos_name);

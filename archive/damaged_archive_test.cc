@@ -166,6 +166,28 @@ TEST(DamagedArchive, APipeOrADeviceUnderTheArchivesNameIsRefusedAtOnce) {
   }
 }
 
+// A message names the archive by the DOS path it was given (".ZIP" added),
+// so that a user can tell which of several RLE.ZIP files is meant.
+TEST(DamagedArchive, MessagesNameTheArchiveByItsDosPath) {
+  const TempFolder folder;
+  folder.Write("PICS/RLE.ZIP", "not an archive");
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    const char* named;
+  };
+  for (const Case& c : {Case{"pkunzip", {"-v", "PICS\\RLE"}, "PICS\\RLE.ZIP:"},
+                        Case{"pkunzip", {"Pics\\rle", "B.RLE"}, "Pics\\rle.ZIP:"},
+                        Case{"pkunzip", {"-v", "PICS\\MISSING"}, "PICS\\MISSING.ZIP:"},
+                        Case{"pkzip", {"-z", "PICS\\RLE.ZIP"}, "PICS\\RLE.ZIP:"},
+                        Case{"pkzip", {"-a", "PICS\\RLE", "PICS\\RLE.ZIP"}, "PICS\\RLE.ZIP:"}}) {
+    const testing::Run run = Tool(folder.path(), c.tool, c.args, "C.RLE\r\n");
+    EXPECT_NE(run.status, 0) << c.tool << " " << c.args[0];
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << c.named << " in " << run.err;
+  }
+  EXPECT_EQ(folder.Read("PICS/RLE.ZIP"), "not an archive");
+}
+
 // The one member that can be read still comes out of each archive that
 // the damage leaves readable.
 TEST(DamagedArchive, TheUndamagedMemberStillComesOut) {

@@ -11,19 +11,19 @@ namespace kavrin {
 namespace {
 
 int List(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
-  const ZipReader reader(archive.host_path, archive.shown_name, ZipReader::Check::kDirectory);
+  const ZipReader reader(archive.host_path, archive.dos_path, ZipReader::Check::kDirectory);
   const Text line = ArchiveLine(archive.shown_name, reader.Comment(), reader.has_comment());
   const Text listing = FormatListing(line, reader.Members());
   context.out.write(listing.data(), static_cast<std::streamsize>(listing.size()));
   context.out.flush();
-  if (!context.out) throw ToolError("listing", archive.shown_name, "cannot write the listing");
+  if (!context.out) throw ToolError("listing", archive.dos_path, "cannot write the listing");
   return 0;
 }
 
 int Extract(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& names) {
   // libzip finds a member's data through its local header without checking
   // it, so a damaged one could pass for good data; everything is checked.
-  const ZipReader reader(archive.host_path, archive.shown_name, ZipReader::Check::kAll);
+  const ZipReader reader(archive.host_path, archive.dos_path, ZipReader::Check::kAll);
   Extractor extractor(context.fs, "PKUNZIP", context.out, context.err);
   return extractor.Extract(reader, names) == 0 ? 0 : 1;
 }

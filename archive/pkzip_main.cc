@@ -13,16 +13,16 @@ namespace {
 int SetComment(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
   const std::string input{std::istreambuf_iterator<char>(context.in),
                           std::istreambuf_iterator<char>()};
-  SetArchiveComment(archive.host_path, archive.shown_name, CommentFromInput(input));
+  SetArchiveComment(archive.host_path, archive.dos_path, CommentFromInput(input));
   return 0;
 }
 
 int Add(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& files) {
   if (files.empty()) {
-    context.err << "PKZIP: no files to add to " << archive.shown_name << "\n";
+    context.err << "PKZIP: no files to add to " << archive.dos_path << "\n";
     return 2;
   }
-  FileAdder(context.fs).Add(archive.host_path, archive.shown_name, files);
+  FileAdder(context.fs).Add(archive.host_path, archive.dos_path, files);
   return 0;
 }
 
