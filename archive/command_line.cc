@@ -5,6 +5,7 @@
 
 #include "archive/member_names.h"
 #include "archive/tool_error.h"
+#include "platform/startup.h"
 
 namespace kavrin {
 namespace {
@@ -77,6 +78,9 @@ int ToolMain(std::string_view tool, std::string_view usage, std::span<const Comm
   // meaning and saves a system call per header.
   if (getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
   try {
+    // The same start-up as every program of the project, so that the tools
+    // see the environment the others see.
+    StartProgram(/*ignore_sigint=*/false);
     const DosFileSystem fs = DosFileSystem::FromProcess();
     const ToolContext context{fs, std::cin, std::cout, std::cerr};
     return RunTool(tool, usage, table, std::vector<std::string>(argv + 1, argv + argc), context);
