@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"no space left of the name", kAacross + ".RLE", Kind::kMember,
                  "AAAAAAAA.RLE", 0},
         LineCase{"no name before the extension", Member("     10", " .RLE"), Kind::kMember,
-                 "        .RLE", 10}));
+                 "        .RLE", 10},
+        LineCase{"a tab is no space and stays in the name", Member("     10", "\tA.RLE"),
+                 Kind::kMember, "\tA      .RLE", 10}));
 
 INSTANTIATE_TEST_SUITE_P(
     LeftOut, ClassifyLineTest,
@@ -113,6 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Kind::kArchive, "  B.RLE  "},
         LineCase{"dash second to last", "Searching ZIP: RLE.ZIP - ", Kind::kArchive, ""},
         LineCase{"dash before column 14", "- SEARCHING ZIP: RLE.ZIP", Kind::kOther},
+        LineCase{"dash at column 13", Text(12, 'X') + "- Searching ZIP:", Kind::kOther},
+        LineCase{"dash at column 14", Text(13, 'X') + "- Searching ZIP:", Kind::kArchive,
+                 "SEARCHING ZIP:"},
+        LineCase{"search text further along the line",
+                 "PKUNZIP: Searching ZIP: RLE.ZIP - B.RLE", Kind::kArchive, "B.RLE"},
         LineCase{"no dash: no comment", "Searching ZIP: RLE.ZIP", Kind::kOther},
         LineCase{"no dash, but a member's extension",
                  "SEARCHING ZIP:" + Text(46, ' ') + "A.RLE", Kind::kMember, "A       .RLE", 0},
