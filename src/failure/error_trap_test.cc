@@ -86,22 +86,31 @@ TEST(ErrorTrapTest, GenericReportThenShutdown) {
   }
 }
 
-TEST(ErrorTrapTest, BackupFailureNamesBothFilesBeforeTheReport) {
-  Trap t;
-  EXPECT_EQ(t.trap.Handle(dos::kFileNotFound, step::kBackup), TrapOutcome::kFinishRun);
-  EXPECT_EQ(t.console.transcript(),
-            "Unexpected error saving \\WINDOWS\\WIN.COM to \\WINDOWS\\WINCOM.SAV\n"
-            " \nError =  53   @ Line =  150 \n \n");
-}
+struct BackupFailureCase {
+  Text windows_dir;
+  Text line_break;  // after "Unexpected error saving "
+};
 
 // The file names are a second item of the line: when they do not fit the
-// rest of it, they start a new line.
-TEST(ErrorTrapTest, BackupFailureWithLongFolderBreaksBeforeTheNames) {
-  Trap t("C:\\" + std::string(30, 'A') + "\\");
-  t.trap.Handle(dos::kFileNotFound, step::kBackup);
-  const std::string w = t.settings.WindowsDir;
-  EXPECT_EQ(t.console.transcript(), "Unexpected error saving \n" + w + "WIN.COM to " + w +
-                                       "WINCOM.SAV\n \nError =  53   @ Line =  150 \n \n");
+// rest of it, they start a new line. After the 24 columns of the first item
+// 56 are left, which the names fill with a folder of 17 but not of 18.
+TEST(ErrorTrapTest, BackupFailureNamesBothFilesBeforeTheReport) {
+  const BackupFailureCase cases[] = {
+      {"\\WINDOWS\\", ""},
+      {"C:\\" + Text(13, 'A') + "\\", ""},
+      {"C:\\" + Text(14, 'A') + "\\", "\n"},
+      {"C:\\" + Text(30, 'A') + "\\", "\n"},
+  };
+  for (const BackupFailureCase& c : cases) {
+    SCOPED_TRACE(c.windows_dir);
+    Trap t(c.windows_dir);
+    EXPECT_EQ(t.trap.Handle(dos::kFileNotFound, step::kBackup), TrapOutcome::kFinishRun);
+    const Text& w = c.windows_dir;
+    EXPECT_EQ(t.console.transcript(), "Unexpected error saving " + c.line_break + w +
+                                          "WIN.COM to " + w + "WINCOM.SAV\n"
+                                          " \nError =  53   @ Line =  150 \n \n");
+    EXPECT_EQ(t.sound.Transcript(), kAlert);
+  }
 }
 
 TEST(ErrorTrapTest, FailureWhileRunningPropagatesAndLeavesItDisarmed) {

@@ -48,29 +48,44 @@ class InstallLogoTest : public ::testing::Test {
   bool picture_at_rebuild = false;
 };
 
-TEST_F(InstallLogoTest, RecordsExtractsRebuildsAndDeletes) {
+struct InstallCase {
+  const char* what;
+  Text windows_dir;
+  Text logo_dir;
+  Text name;
+  std::vector<Text> commands;
+};
+
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.what; }
+
+class InstallLogoCommandsTest : public InstallLogoTest,
+                                public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(InstallLogoCommandsTest, RecordsExtractsRebuildsAndDeletes) {
+  const InstallCase& c = GetParam();
+  settings.WindowsDir = c.windows_dir;
+  settings.LogoDir = c.logo_dir;
+  name = c.name;
   EXPECT_EQ(Install(), 0);
-  EXPECT_THAT(runner.commands(),
-              ElementsAre("ECHO B.RLE | PKZIP -Z \\WINDOWS\\RLE\\RLE > nul",
-                          "PKUNZIP \\WINDOWS\\RLE\\RLE B.RLE > nul",
-                          "COPY /B \\WINDOWS\\system\\win.cnf+\\WINDOWS\\system\\vgalogo.lgo+"
-                          "B.RLE \\WINDOWS\\WIN.COM > nul"));
+  EXPECT_EQ(runner.commands(), c.commands);
   EXPECT_TRUE(picture_at_rebuild);
-  EXPECT_FALSE(files.Exists("B.RLE"));
-  EXPECT_THAT(files.log(), ElementsAre("DELETE B.RLE"));
+  EXPECT_FALSE(files.Exists(c.name));
+  EXPECT_THAT(files.log(), ElementsAre("DELETE " + c.name));
 }
 
-TEST_F(InstallLogoTest, OtherFolders) {
-  settings.WindowsDir = "D:\\WIN31\\";
-  settings.LogoDir = "C:\\MY-PICS\\";
-  name = "LANDSCAP.RLE";
-  EXPECT_EQ(Install(), 0);
-  EXPECT_THAT(runner.commands(),
-              ElementsAre("ECHO LANDSCAP.RLE | PKZIP -Z C:\\MY-PICS\\RLE > nul",
-                          "PKUNZIP C:\\MY-PICS\\RLE LANDSCAP.RLE > nul",
-                          "COPY /B D:\\WIN31\\system\\win.cnf+D:\\WIN31\\system\\vgalogo.lgo+"
-                          "LANDSCAP.RLE D:\\WIN31\\WIN.COM > nul"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Folders, InstallLogoCommandsTest,
+    ::testing::Values(
+        InstallCase{"default folders", "\\WINDOWS\\", "\\WINDOWS\\RLE\\", "B.RLE",
+                    {"ECHO B.RLE | PKZIP -Z \\WINDOWS\\RLE\\RLE > nul",
+                     "PKUNZIP \\WINDOWS\\RLE\\RLE B.RLE > nul",
+                     "COPY /B \\WINDOWS\\system\\win.cnf+\\WINDOWS\\system\\vgalogo.lgo+"
+                     "B.RLE \\WINDOWS\\WIN.COM > nul"}},
+        InstallCase{"other folders", "D:\\WIN31\\", "C:\\MY-PICS\\", "LANDSCAP.RLE",
+                    {"ECHO LANDSCAP.RLE | PKZIP -Z C:\\MY-PICS\\RLE > nul",
+                     "PKUNZIP C:\\MY-PICS\\RLE LANDSCAP.RLE > nul",
+                     "COPY /B D:\\WIN31\\system\\win.cnf+D:\\WIN31\\system\\vgalogo.lgo+"
+                     "LANDSCAP.RLE D:\\WIN31\\WIN.COM > nul"}}));
 
 // The comment has moved on by the time any of these fail.
 TEST_F(InstallLogoTest, PictureNotExtractedIs53AfterAllThreeCommands) {
