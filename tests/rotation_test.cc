@@ -112,7 +112,8 @@ TEST_F(Rotation, MissingArchiveFindsNoRle) {
   Make({});
   const RunResult run = RunKavrin(drive, {"{*}"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(HasLine(run, "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP")) << run.out;
+  // Quiet: the line is all there is.
+  EXPECT_EQ(run.out, "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP\r\n");
   EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
   EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
 }

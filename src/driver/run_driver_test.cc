@@ -188,9 +188,12 @@ TEST(RunDriverTest, EmptyCatalogueSaysSoEvenWhenQuiet) {
     r.Install();
     r.ListingHolds("", {});
     EXPECT_EQ(r.Run(tail), kExitHandled);
-    const Text line = "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP\n";
-    ASSERT_GE(r.out().size(), line.size());
-    EXPECT_EQ(r.out().substr(r.out().size() - line.size()), line);
+    // Whatever the banner printed ends with its colour back to white.
+    const size_t banner_end = r.out().find("{7,0}");
+    const Text after_banner =
+        banner_end == Text::npos ? r.out() : r.out().substr(banner_end + 5);
+    EXPECT_EQ(banner_end == Text::npos, Text(tail) == "{*}");
+    EXPECT_EQ(after_banner, "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP\n");
     EXPECT_EQ(r.sound.Transcript(), kAlert);
     EXPECT_EQ(r.runner.commands().size(), 1u);
     EXPECT_FALSE(r.files.Exists("TEMP.$$$"));
