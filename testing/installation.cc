@@ -14,22 +14,22 @@ std::string Quote(const std::string& text) {
 
 }  // namespace
 
-void MakeInstallation(const TempDrive& drive, const InstallationSpec& spec) {
-  drive.Write("WINDOWS/SYSTEM/WIN.CNF", spec.loader);
-  drive.Write("WINDOWS/SYSTEM/VGALOGO.LGO", spec.logo_code);
-  drive.Write("WINDOWS/WIN.COM", spec.win_com);
-  if (spec.pictures.empty()) return;
+void MakeInstallation(const TempDrive& drive, const InstallationLayout& layout) {
+  drive.Write("WINDOWS/SYSTEM/WIN.CNF", layout.loader);
+  drive.Write("WINDOWS/SYSTEM/VGALOGO.LGO", layout.logo_code);
+  drive.Write("WINDOWS/WIN.COM", layout.win_com);
+  if (layout.pictures.empty()) return;
   const std::string staging = "staging";
   std::string names;
-  for (const auto& [name, bytes] : spec.pictures) {
+  for (const auto& [name, bytes] : layout.pictures) {
     drive.Write(staging + "/" + name, bytes);
     names += " " + Quote(name);
   }
   const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
   drive.Write("WINDOWS/RLE/.keep", "");
   std::string command = "zip -q -X " + Quote(zip) + names;
-  if (!spec.comment.empty())
-    command = "printf '%s\\n' " + Quote(spec.comment) + " | zip -q -z -X " + Quote(zip) + names;
+  if (!layout.comment.empty())
+    command = "printf '%s\\n' " + Quote(layout.comment) + " | zip -q -z -X " + Quote(zip) + names;
   const RunResult made = Shell(command, drive.Path(staging));
   if (made.exit_code != 0) throw std::runtime_error("zip failed: " + made.err);
   Shell("rm -rf " + Quote(drive.Path(staging)) + " " + Quote(drive.Path("WINDOWS/RLE/.keep")));

@@ -9,7 +9,7 @@
 
 namespace kavrin::testing {
 
-struct InstallationSpec {
+struct InstallationLayout {
   std::string loader = "LOADER-BYTES\r\n\x1a tail";   // WINDOWS/SYSTEM/WIN.CNF
   std::string logo_code = std::string("LOGO-ROUTINE\0\x1a\r\n", 16);  // WINDOWS/SYSTEM/VGALOGO.LGO
   std::string win_com = "ORIGINAL WIN.COM";           // WINDOWS/WIN.COM
@@ -19,7 +19,7 @@ struct InstallationSpec {
 
 // Lays the installation out under drive.root(): WINDOWS/SYSTEM/..., and
 // WINDOWS/RLE/RLE.ZIP made by `zip`. Throws when zip fails.
-void MakeInstallation(const TempDrive& drive, const InstallationSpec& spec);
+void MakeInstallation(const TempDrive& drive, const InstallationLayout& layout);
 
 // Runs build/bin/kavrin with drive C: at the drive's root, the current
 // folder there, and COMSPEC unset so the program picks its own interpreter.

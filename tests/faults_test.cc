@@ -16,24 +16,24 @@
 namespace kavrin::testing {
 namespace {
 
-InstallationSpec ThreePictures(size_t loader_size, size_t picture_size) {
-  InstallationSpec spec;
-  spec.loader = RandomBytes(loader_size, 1);
-  spec.pictures = {{"A.RLE", RandomBytes(picture_size, 2)},
+InstallationLayout ThreePictures(size_t loader_size, size_t picture_size) {
+  InstallationLayout layout;
+  layout.loader = RandomBytes(loader_size, 1);
+  layout.pictures = {{"A.RLE", RandomBytes(picture_size, 2)},
                    {"B.RLE", RandomBytes(picture_size, 3)},
                    {"C.RLE", RandomBytes(picture_size, 4)}};
-  spec.win_com = spec.loader + spec.logo_code + RandomBytes(picture_size, 5);
-  spec.comment = "A.RLE";
-  return spec;
+  layout.win_com = layout.loader + layout.logo_code + RandomBytes(picture_size, 5);
+  layout.comment = "A.RLE";
+  return layout;
 }
 
 bool HavePeers() { return HaveProgram("zip") && HaveProgram("unzip"); }
 
 // What a run may leave behind, wherever it was stopped.
-void ExpectWholeFiles(const TempDrive& drive, const InstallationSpec& spec) {
-  std::set<std::string> whole_win_com = {spec.win_com};
-  for (const auto& [name, bytes] : spec.pictures)
-    whole_win_com.insert(spec.loader + spec.logo_code + bytes);
+void ExpectWholeFiles(const TempDrive& drive, const InstallationLayout& layout) {
+  std::set<std::string> whole_win_com = {layout.win_com};
+  for (const auto& [name, bytes] : layout.pictures)
+    whole_win_com.insert(layout.loader + layout.logo_code + bytes);
   EXPECT_TRUE(whole_win_com.count(drive.Read("WINDOWS/WIN.COM")))
       << "WIN.COM is neither the old one nor a whole new one";
   // The backup copies whatever WIN.COM was when it was made.
@@ -41,15 +41,15 @@ void ExpectWholeFiles(const TempDrive& drive, const InstallationSpec& spec) {
     EXPECT_TRUE(whole_win_com.count(drive.Read("WINDOWS/WINCOM.SAV"))) << "WINCOM.SAV is not whole";
   const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
   EXPECT_TRUE(ArchiveTestsClean(zip));
-  for (const auto& [name, bytes] : spec.pictures)
+  for (const auto& [name, bytes] : layout.pictures)
     EXPECT_TRUE(MemberBytes(zip, name) == bytes) << name << " changed in RLE.ZIP";
 }
 
 TEST(KilledRuns, LeaveEveryFileOldOrWhole) {
   if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
   TempDrive drive;
-  const InstallationSpec spec = ThreePictures(200000, 40000);
-  MakeInstallation(drive, spec);
+  const InstallationLayout layout = ThreePictures(200000, 40000);
+  MakeInstallation(drive, layout);
 
   // One whole run tells how long a run takes here, so that the kills fall
   // inside runs rather than after them.
@@ -57,7 +57,7 @@ TEST(KilledRuns, LeaveEveryFileOldOrWhole) {
   ASSERT_EQ(RunKavrin(drive).exit_code, 0);
   const double run_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ExpectWholeFiles(drive, spec);
+  ExpectWholeFiles(drive, layout);
   ASSERT_TRUE(drive.Exists("WINDOWS/WINCOM.SAV"));
   ASSERT_TRUE(Shell("rm " + drive.Path("WINDOWS/WINCOM.SAV")).exit_code == 0);
 
@@ -66,11 +66,11 @@ TEST(KilledRuns, LeaveEveryFileOldOrWhole) {
   for (int run = 0; run < 50 && !HasFailure(); ++run) {
     SCOPED_TRACE("killed run " + std::to_string(run));
     RunKavrin(drive, {}, moment(rng));
-    ExpectWholeFiles(drive, spec);
+    ExpectWholeFiles(drive, layout);
   }
   // Whatever the kills left, the next whole run still works.
   EXPECT_EQ(RunKavrin(drive).exit_code, 0);
-  ExpectWholeFiles(drive, spec);
+  ExpectWholeFiles(drive, layout);
 }
 
 // A small tmpfs of our own, filled up to leave a given number of bytes.
@@ -121,19 +121,19 @@ TEST_P(FullDisk, LeavesOldFilesWhole) {
   SmallDisk disk;
   if (!disk.skip_reason().empty()) GTEST_SKIP() << disk.skip_reason();
   const TempDrive& drive = disk.drive();
-  const InstallationSpec spec = ThreePictures(200000, 40000);
-  MakeInstallation(drive, spec);
-  if (c.backup_exists) drive.Write("WINDOWS/WINCOM.SAV", spec.win_com);
+  const InstallationLayout layout = ThreePictures(200000, 40000);
+  MakeInstallation(drive, layout);
+  if (c.backup_exists) drive.Write("WINDOWS/WINCOM.SAV", layout.win_com);
   const std::string zip_before = drive.Read("WINDOWS/RLE/RLE.ZIP");
   disk.LeaveFree(c.free_bytes);
 
   EXPECT_EQ(RunKavrin(drive).exit_code, 0);
-  ExpectWholeFiles(drive, spec);
+  ExpectWholeFiles(drive, layout);
   const std::string moment = c.moment;
   if (moment == "backup") EXPECT_FALSE(drive.Exists("WINDOWS/WINCOM.SAV"));
   if (moment == "comment") EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == zip_before);
   if (moment == "rebuild") {
-    EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == spec.win_com) << "WIN.COM changed";
+    EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == layout.win_com) << "WIN.COM changed";
     EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
   }
 }

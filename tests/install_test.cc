@@ -20,16 +20,16 @@ TEST(Installed, RotatesWithNothingElseSet) {
   EXPECT_FALSE(prefix.Exists("bin/kvcmd")) << "the companion programs stay off the PATH";
 
   TempDrive drive;
-  InstallationSpec spec;
-  spec.pictures = {{"A.RLE", "picture A"}, {"B.RLE", "picture B"}};
-  spec.comment = "A.RLE";
-  MakeInstallation(drive, spec);
+  InstallationLayout layout;
+  layout.pictures = {{"A.RLE", "picture A"}, {"B.RLE", "picture B"}};
+  layout.comment = "A.RLE";
+  MakeInstallation(drive, layout);
   RunOptions options;
   options.cwd = drive.root();
   options.env["DOSDRIVE_C"] = drive.root();
   const RunResult run = testing::Run({prefix.Path("bin/kavrin"), "{*}"}, options);
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.loader + spec.logo_code + "picture B");
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), layout.loader + layout.logo_code + "picture B");
   EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
 }
 

@@ -28,7 +28,7 @@ std::string Lines(const std::vector<std::string>& lines) {
   return out;
 }
 
-const InstallationSpec kSpec = {.pictures = {{"A.RLE", "picture A"}, {"B.RLE", "picture B"}},
+const InstallationLayout kLayout = {.pictures = {{"A.RLE", "picture A"}, {"B.RLE", "picture B"}},
                                 .comment = "A.RLE"};
 
 class InstallationEndToEnd : public ::testing::Test {
@@ -73,7 +73,7 @@ TEST_F(InstallationEndToEnd, EachMissingPieceSaysOneThingAndChangesNothing) {
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(c.line);
     TempDrive fresh;
-    MakeInstallation(fresh, kSpec);
+    MakeInstallation(fresh, kLayout);
     if (c.backup) fresh.Write("WINDOWS/WINCOM.SAV", "saved before");
     for (const std::string& piece : c.missing) ASSERT_EQ(std::remove(fresh.Path(piece).c_str()), 0);
     const auto before = Snapshot(fresh);
@@ -86,7 +86,7 @@ TEST_F(InstallationEndToEnd, EachMissingPieceSaysOneThingAndChangesNothing) {
 }
 
 TEST_F(InstallationEndToEnd, FirstRunSavesWinComOnceAndLaterRunsLeaveTheBackup) {
-  MakeInstallation(drive, kSpec);
+  MakeInstallation(drive, kLayout);
   const std::string original = drive.Read("WINDOWS/WIN.COM");
 
   const RunResult first = RunKavrin(drive, {"{*}"});
@@ -95,19 +95,19 @@ TEST_F(InstallationEndToEnd, FirstRunSavesWinComOnceAndLaterRunsLeaveTheBackup) 
             Lines({"", "Saving \\WINDOWS\\WIN.COM as \\WINDOWS\\WINCOM.SAV  --  This is only done "
                        "once!"}));
   EXPECT_EQ(drive.Read("WINDOWS/WINCOM.SAV"), original);
-  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), kSpec.loader + kSpec.logo_code + "picture B");
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), kLayout.loader + kLayout.logo_code + "picture B");
 
   const RunResult second = RunKavrin(drive, {"{*}"});
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(drive.Read("WINDOWS/WINCOM.SAV"), original);
-  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), kSpec.loader + kSpec.logo_code + "picture A");
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), kLayout.loader + kLayout.logo_code + "picture A");
 }
 
 // Standard output is not a terminal: no colours. The box is drawn in code
 // page 437 bytes, or in UTF-8 when the locale's character set is UTF-8.
 TEST_F(InstallationEndToEnd, BannerComesFirstInTheConsolesCharacterSet) {
-  MakeInstallation(drive, kSpec);
+  MakeInstallation(drive, kLayout);
   drive.Write("WINDOWS/WINCOM.SAV", "saved before");
   struct Box {
     const char* lang;
@@ -138,7 +138,7 @@ TEST_F(InstallationEndToEnd, BannerComesFirstInTheConsolesCharacterSet) {
 }
 
 TEST_F(InstallationEndToEnd, DirectoriesOnDriveDCarryMessagesAndCommands) {
-  MakeInstallation(drive_d, kSpec);
+  MakeInstallation(drive_d, kLayout);
   const std::string original = drive_d.Read("WINDOWS/WIN.COM");
   const RunResult run = RunWithDriveD({"/W=D:\\WINDOWS", "/z=d:\\windows\\rle\\", "{*}"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -146,7 +146,7 @@ TEST_F(InstallationEndToEnd, DirectoriesOnDriveDCarryMessagesAndCommands) {
             Lines({"", "Saving D:\\WINDOWS\\WIN.COM as D:\\WINDOWS\\WINCOM.SAV  --  This is only "
                        "done once!"}));
   EXPECT_EQ(drive_d.Read("WINDOWS/WINCOM.SAV"), original);
-  EXPECT_EQ(drive_d.Read("WINDOWS/WIN.COM"), kSpec.loader + kSpec.logo_code + "picture B");
+  EXPECT_EQ(drive_d.Read("WINDOWS/WIN.COM"), kLayout.loader + kLayout.logo_code + "picture B");
   EXPECT_EQ(ArchiveComment(drive_d.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
   EXPECT_EQ(drive.Files(), std::vector<std::string>{});  // the listing is gone from C:
 
@@ -174,7 +174,7 @@ TEST_F(InstallationEndToEnd, BadWordsGiveTheirDefinedOutcome) {
   for (const BadWordsCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDrive fresh;
-    MakeInstallation(fresh, kSpec);
+    MakeInstallation(fresh, kLayout);
     const auto before = Snapshot(fresh);
     const RunResult run = RunKavrin(fresh, c.words);
     EXPECT_EQ(run.exit_code, 0);
@@ -187,7 +187,7 @@ TEST_F(InstallationEndToEnd, BadWordsGiveTheirDefinedOutcome) {
 // characters: it fails at step 400, after the comment was changed and the
 // picture extracted (which is therefore left behind), and WIN.COM stays.
 TEST_F(InstallationEndToEnd, CommandOverTheLimitIsAStep400Failure) {
-  MakeInstallation(drive, kSpec);
+  MakeInstallation(drive, kLayout);
   const std::string folder = "LONGNAME/SUBDIR12/SUBDIR34";
   for (const char* piece : {"SYSTEM/WIN.CNF", "SYSTEM/VGALOGO.LGO", "WIN.COM"})
     drive.Write(folder + "/" + piece, drive.Read(std::string("WINDOWS/") + piece));
@@ -195,7 +195,7 @@ TEST_F(InstallationEndToEnd, CommandOverTheLimitIsAStep400Failure) {
   const RunResult run = RunKavrin(drive, {"/W=\\LONGNAME\\SUBDIR12\\SUBDIR34", "{*}"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, Lines({" ", "Error =  5    @ Line =  400 ", " "}));
-  EXPECT_EQ(drive.Read(folder + "/WIN.COM"), kSpec.win_com);
+  EXPECT_EQ(drive.Read(folder + "/WIN.COM"), kLayout.win_com);
   EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");
   EXPECT_TRUE(drive.Exists("B.RLE"));
   EXPECT_FALSE(drive.Exists("TEMP.$$$"));

@@ -45,18 +45,18 @@ class Rotation : public ::testing::Test {
   void SetUp() override {
     if (!Ready()) GTEST_SKIP() << "needs build/bin/{kavrin,kvcmd,pkzip,pkunzip}, zip and unzip";
   }
-  void Make(const InstallationSpec& installation) {
-    spec = installation;
-    MakeInstallation(drive, spec);
-    drive.Write("WINDOWS/WINCOM.SAV", spec.win_com);
+  void Make(const InstallationLayout& installation) {
+    layout = installation;
+    MakeInstallation(drive, layout);
+    drive.Write("WINDOWS/WINCOM.SAV", layout.win_com);
   }
   std::string Zip() const { return drive.Path("WINDOWS/RLE/RLE.ZIP"); }
   std::string WinComWith(const std::string& picture) const {
-    return spec.loader + spec.logo_code + spec.pictures.at(picture);
+    return layout.loader + layout.logo_code + layout.pictures.at(picture);
   }
 
   TempDrive drive;
-  InstallationSpec spec;
+  InstallationLayout layout;
 };
 
 TEST_F(Rotation, FourRunsInstallBCAB) {
@@ -74,7 +74,7 @@ TEST_F(Rotation, FourRunsInstallBCAB) {
     EXPECT_TRUE(ArchiveTestsClean(Zip()));
     EXPECT_EQ(run.out.find("Error ="), std::string::npos) << run.out;
   }
-  for (const auto& [name, bytes] : spec.pictures) EXPECT_EQ(MemberBytes(Zip(), name), bytes);
+  for (const auto& [name, bytes] : layout.pictures) EXPECT_EQ(MemberBytes(Zip(), name), bytes);
 }
 
 // A lower-case nine-letter name is listed, cut and extracted as DOS sees it.
@@ -94,14 +94,14 @@ TEST_F(Rotation, BadCrcKeepsTheOldWinComAndReports53AtStep400) {
   Make({.pictures = {{"A.RLE", RandomBytes(3000, 6)}, {"B.RLE", RandomBytes(3000, 7)}},
         .comment = "A.RLE"});
   std::string zip = drive.Read("WINDOWS/RLE/RLE.ZIP");
-  const size_t at = zip.find(spec.pictures.at("B.RLE").substr(1000, 64));
+  const size_t at = zip.find(layout.pictures.at("B.RLE").substr(1000, 64));
   ASSERT_NE(at, std::string::npos) << "B.RLE was not stored";
   zip[at] = static_cast<char>(zip[at] ^ 0x5a);
   drive.Write("WINDOWS/RLE/RLE.ZIP", zip);
 
   const RunResult run = RunKavrin(drive, {"{*}"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), layout.win_com);
   // In quiet mode the report is all there is: no PATH hint at this step.
   EXPECT_EQ(run.out, " \r\nError =  53   @ Line =  400 \r\n \r\n");
   EXPECT_EQ(ArchiveComment(Zip()), "B.RLE");
@@ -114,7 +114,7 @@ TEST_F(Rotation, MissingArchiveFindsNoRle) {
   EXPECT_EQ(run.exit_code, 0);
   // Quiet: the line is all there is.
   EXPECT_EQ(run.out, "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP\r\n");
-  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), layout.win_com);
   EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
 }
 
@@ -128,7 +128,7 @@ TEST_F(Rotation, NoAcceptablePictureFindsNoRle) {
       << run.out;
   EXPECT_EQ(run.out.find("A|B"), std::string::npos);
   EXPECT_TRUE(HasLine(run, "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP")) << run.out;
-  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), spec.win_com);
+  EXPECT_EQ(drive.Read("WINDOWS/WIN.COM"), layout.win_com);
   EXPECT_EQ(ArchiveComment(Zip()), "A.RLE");
   EXPECT_EQ(LeftInCurrentDir(drive), std::vector<std::string>{});
 }
