@@ -17,6 +17,7 @@ std::string* drive_root;
 void MakeDrive() {
   char pattern[] = "/tmp/kavrin-fuzz-XXXXXX";
   drive_root = new std::string(mkdtemp(pattern));
+  std::atexit([] { std::error_code ignored; std::filesystem::remove_all(*drive_root, ignored); });
   namespace fs = std::filesystem;
   fs::create_directories(*drive_root + "/WINDOWS/SYSTEM");
   fs::create_directories(*drive_root + "/windows/rle");

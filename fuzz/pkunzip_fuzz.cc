@@ -27,6 +27,7 @@ std::string* root;
 void MakeDrive() {
   char pattern[] = "/tmp/kavrin-fuzz-zip-XXXXXX";
   root = new std::string(mkdtemp(pattern));
+  std::atexit([] { std::error_code ignored; std::filesystem::remove_all(*root, ignored); });
   fs::create_directories(*root + "/OUT");
 }
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kavrin::ZipReader reader(zip, "RLE.ZIP", kavrin::ZipReader::Check::kAll);
     kavrin::FormatListing(kavrin::ArchiveLine("RLE.ZIP", reader.Comment(), reader.has_comment()),
                           reader.Members());
-    kavrin::Extractor(dos, out, err).Extract(reader, {});
+    kavrin::Extractor(dos, "PKUNZIP", out, err).Extract(reader, {});
   } catch (const kavrin::ToolError&) {
   } catch (const kavrin::DosError&) {
   }
