@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -168,11 +166,7 @@ TEST_F(InterpreterTest, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
     const RunResult r = Kvcmd(c.text);
     EXPECT_EQ(r.err, c.err) << c.text;
   }
-  std::vector<std::string> names;  // the link itself, not what it leads to
-  for (const auto& entry : std::filesystem::directory_iterator(drive_.root()))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"A", "DIR", "PIPE.RLE", "ZERO.RLE"}));
+  EXPECT_EQ(drive_.Files(), (std::vector<std::string>{"A", "DIR/X", "PIPE.RLE", "ZERO.RLE"}));
   EXPECT_FALSE(tools_.Exists("RECORD.EXE.args"));
 }
 

@@ -55,7 +55,7 @@ bool TempDrive::Exists(const std::string& relative) const {
 std::vector<std::string> TempDrive::Files() const {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root_))
-    if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), root_).string());
+    if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(root_).string());
   std::sort(files.begin(), files.end());
   return files;
 }

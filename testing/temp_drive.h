@@ -21,7 +21,8 @@ class TempDrive {
   void Write(const std::string& relative, const std::string& bytes) const;
   std::string Read(const std::string& relative) const;  // "" when missing
   bool Exists(const std::string& relative) const;
-  // Every file below the root, relative, sorted.
+  // Every entry below the root that is not a folder, by its own relative
+  // name (a link is listed as itself, not as what it points to), sorted.
   std::vector<std::string> Files() const;
 
  private:

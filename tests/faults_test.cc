@@ -37,8 +37,9 @@ void ExpectWholeFiles(const TempDrive& drive, const InstallationLayout& layout) 
   EXPECT_TRUE(whole_win_com.count(drive.Read("WINDOWS/WIN.COM")))
       << "WIN.COM is neither the old one nor a whole new one";
   // The backup copies whatever WIN.COM was when it was made.
-  if (drive.Exists("WINDOWS/WINCOM.SAV"))
+  if (drive.Exists("WINDOWS/WINCOM.SAV")) {
     EXPECT_TRUE(whole_win_com.count(drive.Read("WINDOWS/WINCOM.SAV"))) << "WINCOM.SAV is not whole";
+  }
   const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
   EXPECT_TRUE(ArchiveTestsClean(zip));
   for (const auto& [name, bytes] : layout.pictures)
@@ -130,8 +131,12 @@ TEST_P(FullDisk, LeavesOldFilesWhole) {
   EXPECT_EQ(RunKavrin(drive).exit_code, 0);
   ExpectWholeFiles(drive, layout);
   const std::string moment = c.moment;
-  if (moment == "backup") EXPECT_FALSE(drive.Exists("WINDOWS/WINCOM.SAV"));
-  if (moment == "comment") EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == zip_before);
+  if (moment == "backup") {
+    EXPECT_FALSE(drive.Exists("WINDOWS/WINCOM.SAV"));
+  }
+  if (moment == "comment") {
+    EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == zip_before);
+  }
   if (moment == "rebuild") {
     EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == layout.win_com) << "WIN.COM changed";
     EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), "B.RLE");

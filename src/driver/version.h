@@ -1,6 +1,0 @@
-#pragma once
-// The version the programs report.
-
-namespace kavrin {
-const char* Version();
-}
