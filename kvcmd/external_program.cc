@@ -155,8 +155,10 @@ void ExternalPrograms::Replace(const std::string& host_path, const std::vector<T
       ThrowErrno(errno, HostOp::kSpawn);
     }
   }
-  // We ignore SIGPIPE for our own writes; the program must not inherit that.
+  // We ignore SIGPIPE and SIGXFSZ for our own writes; the program must not
+  // inherit that.
   ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
   ::execve(host_path.c_str(), argv.data(), envp_);
   ThrowErrno(errno, HostOp::kSpawn);
 }

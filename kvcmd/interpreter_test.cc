@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,24 @@ TEST_F(InterpreterTest, CopyPastTheFileSizeLimitIsDiskFullAndLeavesNoTemporary) 
   EXPECT_EQ(r.err, "Write WIN.COM: Disk full\r\n");
   EXPECT_EQ(drive_.Read("WIN.COM"), "OLD");
   EXPECT_EQ(drive_.Files(), (std::vector<std::string>{"BIG.RLE", "WIN.COM"}));
+}
+
+// The interpreter ignores SIGPIPE and SIGXFSZ for its own writes; a program
+// it starts gets both back at their defaults, whether it runs inside a pipe
+// or the interpreter becomes it as the last of the line.
+TEST_F(InterpreterTest, ProgramsGetSigpipeAndSigxfszAtTheirDefaults) {
+  AddProgram(tools_, "SIGS", "grep '^SigIgn:' /proc/$$/status > \"$0.$1\"\n");
+  for (const char* text : {"SIGS LAST", "SIGS FIRST | RECORD > NUL"}) {
+    const RunResult r = Kvcmd(text);
+    EXPECT_EQ(r.exit_code, 0) << text;
+  }
+  for (const char* where : {"LAST", "FIRST"}) {
+    const std::string line = tools_.Read(std::string("SIGS.") + where);
+    ASSERT_TRUE(line.starts_with("SigIgn:")) << where;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ((ignored >> (SIGPIPE - 1)) & 1, 0u) << where;
+    EXPECT_EQ((ignored >> (SIGXFSZ - 1)) & 1, 0u) << where;
+  }
 }
 
 // Odd lines are refused or carried out, never a crash or a hang, and
