@@ -1,6 +1,6 @@
 #include "platform/host_command_runner.h"
 
-#include <fcntl.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,32 +21,51 @@ namespace {
 
 constexpr char kDefaultInterpreter[] = "C:\\COMMAND.COM";
 
-// Between fork and exec only async-signal-safe calls: the tone thread may
-// hold locks the child would never see released. A program that ignores
-// SIGPIPE (or SIGXFSZ) for its own sake does not pass that on: pipes inside the
-// interpreter's commands must end as usual.
-[[noreturn]] void ExecChild(const char* path, char* const* argv,
-                            char* const* envp, bool sigint_ignored,
-                            int report_fd) {
-  signal(SIGINT, sigint_ignored ? SIG_IGN : SIG_DFL);
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
-  execve(path, argv, envp);
-  const int err = errno;
-  ssize_t ignored = write(report_fd, &err, sizeof err);
-  (void)ignored;
-  _exit(127);
-}
+// posix_spawn's resources, released on every path out.
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+};
 
-// The child reports exec's errno through a close-on-exec pipe; end of file
-// without a report means exec went through.
-int ReadExecError(int fd) {
-  int err = 0;
-  ssize_t n;
-  do {
-    n = read(fd, &err, sizeof err);
-  } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(sizeof err) ? err : 0;
+// posix_spawn can give a signal its default action but cannot ignore one:
+// when the interpreter must ignore SIGINT and we do not, we ignore it for
+// the moment of the start. The program itself ignores SIGINT all along, so
+// in a run this costs nothing.
+class SigintIgnoredForSpawn {
+ public:
+  explicit SigintIgnoredForSpawn(bool wanted) {
+    sigaction(SIGINT, nullptr, &saved_);
+    changed_ = wanted && saved_.sa_handler != SIG_IGN;
+    if (changed_) signal(SIGINT, SIG_IGN);
+  }
+  ~SigintIgnoredForSpawn() {
+    if (changed_) sigaction(SIGINT, &saved_, nullptr);
+  }
+  SigintIgnoredForSpawn(const SigintIgnoredForSpawn&) = delete;
+  SigintIgnoredForSpawn& operator=(const SigintIgnoredForSpawn&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+  bool changed_ = false;
+};
+
+// vfork semantics: no copy of our page tables, and exec's error comes back
+// as the result. A program that ignores SIGPIPE (or SIGXFSZ) for its own
+// sake does not pass that on: pipes inside the interpreter's commands must
+// end as usual.
+int Spawn(pid_t* pid, const char* path, char* const* argv, char* const* envp,
+          bool sigint_ignored) {
+  SpawnAttributes spawn;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  if (!sigint_ignored) sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);
+  posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGDEF);
+  const SigintIgnoredForSpawn sigint(sigint_ignored);
+  return posix_spawn(pid, path, nullptr, &spawn.attributes, argv, envp);
 }
 
 int WaitFor(pid_t pid) {
@@ -104,22 +123,11 @@ CommandEnd HostCommandRunner::Start(const Text& text) {
   std::string command = text;
   char* argv[] = {path.data(), switch_c.data(), command.data(), nullptr};
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) < 0) ThrowErrno(errno, HostOp::kSpawn);
-  char* const* envp = Environment();
-  const pid_t pid = fork();
-  if (pid == 0) ExecChild(path.c_str(), argv, envp, sigint_ignored_, report[1]);
-  const int fork_error = errno;
-  close(report[1]);
-  if (pid < 0) {
-    close(report[0]);
-    ThrowErrno(fork_error, HostOp::kSpawn);
-  }
-  const int exec_error = ReadExecError(report[0]);
-  close(report[0]);
+  pid_t pid;
+  const int spawn_error = Spawn(&pid, path.c_str(), argv, Environment(), sigint_ignored_);
+  if (spawn_error != 0) ThrowErrno(spawn_error, HostOp::kSpawn);
   const int status = WaitFor(pid);
   WaitForLeftovers();
-  if (exec_error != 0) ThrowErrno(exec_error, HostOp::kSpawn);
   return CommandEnd{WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
