@@ -14,15 +14,14 @@ namespace {
 
 // Why a requested name gives no member to extract. A name that fits
 // several would write one of them under a name chosen by chance.
-std::string NotFound(const ZipReader& archive, const std::vector<MemberName>& members,
-                     const std::vector<size_t>& found) {
+std::string NotFound(const ZipReader& archive, const std::vector<FoundMember>& found) {
   if (found.empty()) return "not in " + archive.message_name();
   if (found.size() == 1) return "no file DOS can name in " + archive.message_name();
   std::string reason = "fits " + std::to_string(found.size()) + " members of " +
                        archive.message_name() + " (";
   for (size_t i = 0; i < found.size(); ++i) {
-    const Text& dos = members[found[i]].dos;
-    reason += (i == 0 ? "" : ", ") + (dos.empty() ? members[found[i]].shown : dos);
+    const MemberName& name = found[i].name;
+    reason += (i == 0 ? "" : ", ") + (name.dos.empty() ? name.shown : name.dos);
   }
   return reason + "); name one by its DOS name";
 }
@@ -30,30 +29,32 @@ std::string NotFound(const ZipReader& archive, const std::vector<MemberName>& me
 }  // namespace
 
 int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names) {
-  const std::vector<MemberName> members = archive.MemberNames();
   int failures = 0;
-  auto extract = [&](uint64_t index) {
+  auto extract = [&](uint64_t index, const Text& dos_name) {
     try {
-      ExtractMember(archive, index, members[index].dos);
-      progress_ << "  Extracting: " << members[index].dos << "\n";
+      ExtractMember(archive, index, dos_name);
+      progress_ << "  Extracting: " << dos_name << "\n";
     } catch (const ToolError& e) {
       messages_ << tool_ << ": " << e.what() << "\n";
       ++failures;
     }
   };
   if (names.empty()) {
+    const std::vector<MemberName> members = archive.MemberNames();
     for (uint64_t i = 0; i < members.size(); ++i) {
-      if (!members[i].dos.empty()) extract(i);
+      if (!members[i].dos.empty()) extract(i, members[i].dos);
     }
     return failures;
   }
+  // Each name is looked up on its own: a request needs the DOS names of
+  // few members, never all of them.
   for (const Text& name : names) {
-    const std::vector<size_t> found = MembersNamed(members, name);
-    if (found.size() == 1 && !members[found[0]].dos.empty()) {
-      extract(found[0]);
+    const std::vector<FoundMember> found = archive.FindMembers(name);
+    if (found.size() == 1 && !found[0].name.dos.empty()) {
+      extract(found[0].index, found[0].name.dos);
       continue;
     }
-    messages_ << tool_ << ": " << ToolError("finding", name, NotFound(archive, members, found)).what()
+    messages_ << tool_ << ": " << ToolError("finding", name, NotFound(archive, found)).what()
               << "\n";
     ++failures;
   }

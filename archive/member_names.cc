@@ -120,6 +120,107 @@ std::vector<size_t> MembersNamed(std::span<const MemberName> members, const Text
   return found;
 }
 
+namespace {
+
+// Whether name has the shape of a numbered form ("LANDSC~1.RLE",
+// "~12.RLE"): "~" and a number from 1 up ending the base.
+bool CouldBeNumbered(const Text& name) {
+  const size_t dot = std::min(name.find('.'), name.size());
+  const size_t tilde = name.rfind('~', dot);
+  if (tilde == Text::npos || tilde + 1 >= dot || name[tilde + 1] == '0') return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tilde) + 1,
+                     name.begin() + static_cast<std::ptrdiff_t>(dot),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Text ExtensionOf(const Text& form) {
+  const size_t dot = form.find('.');
+  return dot == Text::npos ? Text() : form.substr(dot);
+}
+
+struct Hit {
+  size_t index;
+  Text shown;
+  Text dos;
+  bool dos_known;
+};
+
+// UniqueDosNames over the members whose form has one of the extensions,
+// as a map from member to name. A numbered form keeps its form's
+// extension and is checked only against forms and names, so members of
+// other extensions change none of these names.
+std::unordered_map<size_t, Text> NamesAmong(size_t count,
+                                            const std::function<StoredName(size_t)>& stored_name,
+                                            const std::unordered_set<Text>& extensions) {
+  std::vector<size_t> members;
+  std::vector<Text> shown_names;
+  for (size_t i = 0; i < count; ++i) {
+    const StoredName stored = stored_name(i);
+    Text shown = ShownName(stored.bytes, stored.utf8);
+    const Text form = DosFormOf(shown);
+    if (form.empty() || extensions.count(ExtensionOf(form)) == 0) continue;
+    members.push_back(i);
+    shown_names.push_back(std::move(shown));
+  }
+  const std::vector<Text> dos = UniqueDosNames(shown_names);
+  std::unordered_map<size_t, Text> names;
+  for (size_t k = 0; k < members.size(); ++k) names.emplace(members[k], dos[k]);
+  return names;
+}
+
+}  // namespace
+
+// One pass finds the members the request fits by stored or shown name,
+// and the first whose own form it is: that one keeps its form, as no
+// numbered name is ever a member's own form. Only a member found by its
+// long name whose form an earlier one may hold, or a request shaped like
+// a numbered name, needs the numbering, and only within one extension.
+std::vector<FoundMember> FindMembers(size_t count,
+                                     const std::function<StoredName(size_t)>& stored_name,
+                                     const Text& request) {
+  const Text dos_request = UpperCase(Text(LastComponent(request)));
+  std::vector<Hit> hits;
+  std::unordered_set<Text> extensions;
+  bool form_taken = false;
+  for (size_t i = 0; i < count; ++i) {
+    const StoredName stored = stored_name(i);
+    Text shown = ShownName(stored.bytes, stored.utf8);
+    const Text form = DosFormOf(shown);
+    const bool keeps_form = !form_taken && HasBase(form) && form == dos_request;
+    if (!keeps_form && stored.bytes != request && shown != request) continue;
+    form_taken = form_taken || keeps_form;
+    // Only a member with no form at all, or the first to hold its form,
+    // is named without the numbering.
+    const bool dos_known = keeps_form || form.empty();
+    if (!dos_known) extensions.insert(ExtensionOf(form));
+    hits.push_back({i, std::move(shown), keeps_form ? form : Text(), dos_known});
+  }
+  if (CouldBeNumbered(dos_request)) extensions.insert(ExtensionOf(dos_request));
+  if (!extensions.empty()) {
+    const std::unordered_map<size_t, Text> names = NamesAmong(count, stored_name, extensions);
+    for (Hit& hit : hits) {
+      if (hit.dos_known) continue;
+      hit.dos = names.at(hit.index);
+      hit.dos_known = true;
+    }
+    for (const auto& [index, dos] : names) {
+      if (dos != dos_request) continue;
+      const auto at = std::find_if(hits.begin(), hits.end(),
+                                   [&](const Hit& hit) { return hit.index >= index; });
+      if (at != hits.end() && at->index == index) continue;
+      const StoredName stored = stored_name(index);
+      hits.insert(at, {index, ShownName(stored.bytes, stored.utf8), dos, true});
+    }
+  }
+  std::vector<FoundMember> found;
+  found.reserve(hits.size());
+  for (Hit& hit : hits) {
+    found.push_back({hit.index,
+                     {Text(stored_name(hit.index).bytes), std::move(hit.shown), std::move(hit.dos)}});
+  }
+  return found;
+}
+
 Text WithZipExtension(const Text& dos_path) {
   if (LastComponent(dos_path).find('.') != std::string_view::npos) return dos_path;
   return dos_path + ".ZIP";

@@ -4,6 +4,7 @@
 // component, and that is all the tools ever show or write.
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,25 @@ struct MemberName {
 // any case ("c:\any\landsc~1.rle" fits LANDSC~1.RLE). A request is never
 // cut to 8.3, so a long name fits only its own member.
 std::vector<size_t> MembersNamed(std::span<const MemberName> members, const Text& request);
+
+// A member's name as the archive's directory holds it.
+struct StoredName {
+  std::string_view bytes;
+  bool utf8 = false;  // the archive marks it UTF-8
+};
+// A member a request fits: its place in the archive and its names.
+struct FoundMember {
+  size_t index;
+  MemberName name;
+};
+// The members MembersNamed finds among all count members (stored_name(i)
+// gives member i), with the same names, without working out every DOS
+// name: numbered names are made only among the members whose 8.3 form
+// has the same extension, and only when the request could be one or a
+// member it fits by its long name needs one.
+std::vector<FoundMember> FindMembers(size_t count,
+                                     const std::function<StoredName(size_t)>& stored_name,
+                                     const Text& request);
 // An archive path with ".ZIP" added when its last component has no
 // extension ("\WINDOWS\RLE\RLE" -> "\WINDOWS\RLE\RLE.ZIP").
 Text WithZipExtension(const Text& dos_path);

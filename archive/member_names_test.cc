@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <vector>
 
@@ -146,6 +147,59 @@ TEST(MembersNamed, TakesTheExactStoredOrShownNameOrTheDosNameInAnyCase) {
       {"NOPE.RLE", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(MembersNamed(members, c.request), c.found) << c.request;
+}
+
+// FindMembers must find what MembersNamed finds over every member's
+// UniqueDosNames name, under the same names: for every name a member can
+// be asked by and for near misses, on tables with clashes.
+TEST(FindMembers, FindsWhatMembersNamedFindsOverEveryDosName) {
+  struct Stored {
+    Text bytes;
+    bool utf8 = false;
+  };
+  const std::vector<std::vector<Stored>> tables = {
+      {{"a.rle"}, {"pics/landscape1.rle"}, {"landscape2.rle"}, {"x/landscape3.rle"}, {"z.rle"}},
+      {{"landscape1.rle"}, {"landscape2.rle"}, {"LANDSC~1.RLE"}},
+      {{"landscape.rle"}, {"LANDSCAP.RLE"}, {"pics/LANDSCAP.RLE"}},
+      {{"+.rle"}, {"?.rle"}, {"==.bmp"}, {"~1.RLE"}},
+      {{"photograph01.rle"}, {"photograph02.rle"}, {"photograph03.rle"}, {"photograph04.rle"},
+       {"photograph05.rle"}, {"photograph06.rle"}, {"photograph07.rle"}, {"photograph08.rle"},
+       {"photograph09.rle"}, {"photograph10.rle"}, {"photograph11.rle"}, {"photograph12.bmp"},
+       {"PHOTO~10.RLE"}},
+      {{"pics/"}, {".."}, {"A.RLE"}, {"a.rle"}},
+      {{"dup.rle"}, {"dup.rle"}, {"DUP.RLE"}, {"dup.bmp"}, {"dup"}, {"DUP~1"}, {"dup"}},
+      {{"caf\xC3\xA9.rle", true}, {"CAF\x82.RLE"}, {"caf\x82.rle", true}},
+      {{"longname1.rle"}, {"longname2.bmp"}, {"LONGNA~1.BMP"}, {"longname3.bmp"}},
+  };
+  const std::vector<Text> misses = {"",       "NOPE.RLE",     "LANDSC~3.RLE", "~1.RLE", "~3.RLE",
+                                    "X~0.RLE", "PHOTO~11.RLE", "LONGNA~2.BMP", "DUP~2"};
+  for (const std::vector<Stored>& table : tables) {
+    std::vector<Text> shown;
+    for (const Stored& s : table) shown.push_back(ShownName(s.bytes, s.utf8));
+    const std::vector<Text> dos = UniqueDosNames(shown);
+    std::vector<MemberName> members;
+    for (size_t i = 0; i < table.size(); ++i) members.push_back({table[i].bytes, shown[i], dos[i]});
+    std::vector<Text> requests = misses;
+    for (const MemberName& m : members) {
+      Text lower = m.dos;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      requests.insert(requests.end(), {m.stored, m.shown, m.dos, lower, "C:\\X\\" + m.dos});
+    }
+    const auto stored_name = [&](size_t i) { return StoredName{table[i].bytes, table[i].utf8}; };
+    for (const Text& request : requests) {
+      const std::vector<size_t> expected = MembersNamed(members, request);
+      const std::vector<FoundMember> found = FindMembers(table.size(), stored_name, request);
+      std::vector<size_t> indices;
+      for (const FoundMember& f : found) {
+        indices.push_back(f.index);
+        EXPECT_EQ(f.name.stored, members[f.index].stored) << request;
+        EXPECT_EQ(f.name.shown, members[f.index].shown) << request;
+        EXPECT_EQ(f.name.dos, members[f.index].dos) << request;
+      }
+      EXPECT_EQ(indices, expected) << request << " among " << table.size() << " from "
+                                   << table[0].bytes;
+    }
+  }
 }
 
 TEST(WithZipExtension, AddsZipOnlyWhenTheFileNameHasNoExtension) {

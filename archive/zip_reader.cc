@@ -127,6 +127,13 @@ std::vector<MemberName> ZipReader::MemberNames() const {
   return members;
 }
 
+std::vector<FoundMember> ZipReader::FindMembers(const Text& request) const {
+  return kavrin::FindMembers(
+      entries_.size(),
+      [&](size_t i) { return StoredName{entries_[i].name, (entries_[i].flags & kFlagUtf8) != 0}; },
+      request);
+}
+
 // Where the member's stored bytes start, once its local header has been
 // found where the directory says and agrees with it; the bytes must end
 // before the directory begins.

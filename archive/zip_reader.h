@@ -38,6 +38,9 @@ class ZipReader {
   // Each member's stored, shown and DOS name (UniqueDosNames), in archive
   // order: the names a request is matched against.
   std::vector<MemberName> MemberNames() const;
+  // The members a requested name fits, as MembersNamed finds them over
+  // MemberNames, without working out every member's DOS name.
+  std::vector<FoundMember> FindMembers(const Text& request) const;
   // Hands a member's data to sink piece by piece. Only this member is
   // read: its local header against its directory entry, its data stopped
   // the moment it passes the recorded size, its CRC at the end. ToolError
