@@ -35,42 +35,73 @@ bool ApplyZip64Extra(std::string_view extra, CentralEntry& entry) {
 
 }  // namespace
 
-std::optional<std::vector<CentralEntry>> ParseCentralDirectory(std::string_view directory,
-                                                               uint64_t count) {
+namespace {
+
+// The entry at `at` but its name, and the length of its record; false when
+// it does not fit, lacks its signature or has a damaged ZIP64 field.
+bool ReadEntry(std::string_view directory, size_t at, CentralEntry& entry, size_t& whole) {
+  if (directory.size() - at < kCentralHeaderSize || directory.substr(at, 4) != kCentralSignature) {
+    return false;
+  }
+  const std::string_view fixed = directory.substr(at, kCentralHeaderSize);
+  const size_t name_length = Read16(fixed, 28);
+  const size_t extra_length = Read16(fixed, 30);
+  const size_t comment_length = Read16(fixed, 32);
+  whole = kCentralHeaderSize + name_length + extra_length + comment_length;
+  if (directory.size() - at < whole) return false;
+  entry.flags = Read16(fixed, 8);
+  entry.method = Read16(fixed, 10);
+  entry.dos_time = Read16(fixed, 12);
+  entry.dos_date = Read16(fixed, 14);
+  entry.crc = Read32(fixed, 16);
+  entry.compressed_size = Read32(fixed, 20);
+  entry.size = Read32(fixed, 24);
+  entry.local_offset = Read32(fixed, 42);
+  return ApplyZip64Extra(directory.substr(at + kCentralHeaderSize + name_length, extra_length),
+                         entry);
+}
+
+}  // namespace
+
+std::optional<std::vector<size_t>> IndexCentralDirectory(std::string_view directory,
+                                                         uint64_t count) {
   // Each entry takes at least its fixed part, so a count that cannot fit
   // is refused before anything is reserved for it.
   if (count > directory.size() / kCentralHeaderSize) return std::nullopt;
-  std::vector<CentralEntry> entries;
-  entries.reserve(count);
+  std::vector<size_t> offsets;
+  offsets.reserve(count);
   size_t at = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    if (directory.size() - at < kCentralHeaderSize ||
-        directory.substr(at, 4) != kCentralSignature) {
-      return std::nullopt;
-    }
-    const std::string_view fixed = directory.substr(at, kCentralHeaderSize);
-    const size_t name_length = Read16(fixed, 28);
-    const size_t extra_length = Read16(fixed, 30);
-    const size_t comment_length = Read16(fixed, 32);
-    const size_t whole = kCentralHeaderSize + name_length + extra_length + comment_length;
-    if (directory.size() - at < whole) return std::nullopt;
     CentralEntry entry;
-    entry.flags = Read16(fixed, 8);
-    entry.method = Read16(fixed, 10);
-    entry.dos_time = Read16(fixed, 12);
-    entry.dos_date = Read16(fixed, 14);
-    entry.crc = Read32(fixed, 16);
-    entry.compressed_size = Read32(fixed, 20);
-    entry.size = Read32(fixed, 24);
-    entry.local_offset = Read32(fixed, 42);
-    entry.name = directory.substr(at + kCentralHeaderSize, name_length);
-    if (!ApplyZip64Extra(directory.substr(at + kCentralHeaderSize + name_length, extra_length),
-                         entry)) {
-      return std::nullopt;
-    }
-    entries.push_back(std::move(entry));
+    size_t whole = 0;
+    if (!ReadEntry(directory, at, entry, whole)) return std::nullopt;
+    offsets.push_back(at);
     at += whole;
   }
+  return offsets;
+}
+
+CentralEntry CentralEntryAt(std::string_view directory, size_t at) {
+  CentralEntry entry;
+  size_t whole = 0;
+  ReadEntry(directory, at, entry, whole);
+  entry.name = CentralNameAt(directory, at);
+  return entry;
+}
+
+std::string_view CentralNameAt(std::string_view directory, size_t at) {
+  return directory.substr(at + kCentralHeaderSize, Read16(directory, at + 28));
+}
+
+uint16_t CentralFlagsAt(std::string_view directory, size_t at) { return Read16(directory, at + 8); }
+
+std::optional<std::vector<CentralEntry>> ParseCentralDirectory(std::string_view directory,
+                                                               uint64_t count) {
+  const std::optional<std::vector<size_t>> offsets = IndexCentralDirectory(directory, count);
+  if (!offsets) return std::nullopt;
+  std::vector<CentralEntry> entries;
+  entries.reserve(offsets->size());
+  for (const size_t at : *offsets) entries.push_back(CentralEntryAt(directory, at));
   return entries;
 }
 

@@ -33,6 +33,16 @@ struct CentralEntry {
 // point to them.
 std::optional<std::vector<CentralEntry>> ParseCentralDirectory(std::string_view directory,
                                                                uint64_t count);
+// Where each of count entries starts in directory, every entry checked as
+// ParseCentralDirectory checks it, but none kept: a reader that needs few
+// entries parses only those (CentralEntryAt).
+std::optional<std::vector<size_t>> IndexCentralDirectory(std::string_view directory,
+                                                         uint64_t count);
+// The entry at an offset that IndexCentralDirectory gave for directory.
+CentralEntry CentralEntryAt(std::string_view directory, size_t at);
+// Its stored name and its flags alone.
+std::string_view CentralNameAt(std::string_view directory, size_t at);
+uint16_t CentralFlagsAt(std::string_view directory, size_t at);
 
 struct LocalHeader {
   uint16_t flags = 0;

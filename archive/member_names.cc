@@ -1,6 +1,7 @@
 #include "archive/member_names.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,16 +23,51 @@ std::string_view LastComponent(std::string_view path) {
 
 }  // namespace
 
-Text ShownName(std::string_view stored, bool stored_as_utf8) {
-  const bool folder = !stored.empty() && IsSeparator(stored.back());
-  while (!stored.empty() && IsSeparator(stored.back())) stored.remove_suffix(1);
-  Text shown = stored_as_utf8 ? Utf8ToCp437(LastComponent(stored)) : Text(LastComponent(stored));
-  // A CR or a Ctrl-Z in a listing line would end the line or the file for
-  // whoever reads it; '?' keeps the line whole and the name unrequestable.
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32) c = '?';
+namespace {
+
+// A CR or a Ctrl-Z in a listing line would end the line or the file for
+// whoever reads it; '?' keeps the line whole and the name unrequestable.
+char ShownByte(char c) { return static_cast<unsigned char>(c) < 32 ? '?' : c; }
+
+// What a shown name is made of: the stored name's last component, with
+// the bytes still to go through ShownByte unless converted from UTF-8.
+class ShownParts {
+ public:
+  ShownParts(std::string_view stored, bool stored_as_utf8)
+      : folder_(!stored.empty() && IsSeparator(stored.back())), utf8_(stored_as_utf8) {
+    while (!stored.empty() && IsSeparator(stored.back())) stored.remove_suffix(1);
+    last_ = LastComponent(stored);
+    if (utf8_) converted_ = Utf8ToCp437(last_);
   }
-  if (folder) shown += '\\';
+  ShownParts(const ShownParts&) = delete;
+  ShownParts& operator=(const ShownParts&) = delete;
+
+  std::string_view bytes() const { return utf8_ ? std::string_view(converted_) : last_; }
+  bool folder() const { return folder_; }
+  bool Is(std::string_view request) const {
+    const std::string_view last = bytes();
+    if (request.size() != last.size() + (folder_ ? 1 : 0)) return false;
+    if (folder_ && request.back() != '\\') return false;
+    for (size_t i = 0; i < last.size(); ++i) {
+      if (ShownByte(last[i]) != request[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view last_;
+  bool folder_;
+  bool utf8_;
+  Text converted_;
+};
+
+}  // namespace
+
+Text ShownName(std::string_view stored, bool stored_as_utf8) {
+  const ShownParts parts(stored, stored_as_utf8);
+  Text shown(parts.bytes());
+  for (char& c : shown) c = ShownByte(c);
+  if (parts.folder()) shown += '\\';
   return shown;
 }
 
@@ -42,20 +78,57 @@ Text DosNameOf(const Text& name) {
 
 namespace {
 
-// Letters, digits, the punctuation DOS allows and every byte from 128 up.
-bool FitsDosName(unsigned char c) {
-  static constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
-  return c >= 128 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-Text Kept(std::string_view part, size_t longest) {
-  Text kept;
-  for (const char c : part) {
-    if (kept.size() == longest) break;
-    if (FitsDosName(static_cast<unsigned char>(c))) kept += c;
+// What each byte becomes in a DOS name: letters upper-cased; digits, the
+// punctuation DOS allows and every byte from 128 up kept; 0 for the rest.
+constexpr std::array<char, 256> kDosByte = [] {
+  std::array<char, 256> table{};
+  constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
+  for (int c = 0; c < 256; ++c) {
+    if (c >= 128 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+        kPunctuation.find(static_cast<char>(c)) != std::string_view::npos) {
+      table[c] = static_cast<char>(c);
+    } else if (c >= 'a' && c <= 'z') {
+      table[c] = static_cast<char>(c - 'a' + 'A');
+    }
   }
-  return UpperCase(kept);
+  return table;
+}();
+
+// An 8.3 form, held without allocating: a lookup makes one per member.
+class Form {
+ public:
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  // Appends what DOS keeps of part, at most longest bytes of it.
+  void Keep(std::string_view part, size_t longest) {
+    const size_t end = size_ + longest;
+    for (const char c : part) {
+      if (size_ == end) break;
+      const char kept = kDosByte[static_cast<unsigned char>(c)];
+      if (kept != 0) bytes_[size_++] = kept;
+    }
+  }
+  void Add(char c) { bytes_[size_++] = c; }
+  void DropLast() { --size_; }
+  size_t size() const { return size_; }
+
+ private:
+  std::array<char, 12> bytes_;
+  size_t size_ = 0;
+};
+
+// DosFormOf of a shown name that is no folder entry.
+Form FormOfFile(std::string_view shown_name) {
+  Form form;
+  if (shown_name.empty() || shown_name.size() > kLongestName) return form;
+  const size_t dot = shown_name.rfind('.');
+  form.Keep(shown_name.substr(0, dot), 8);
+  const size_t base = form.size();
+  if (dot != std::string_view::npos) {
+    form.Add('.');
+    form.Keep(shown_name.substr(dot + 1), 3);
+    if (form.size() == base + 1) form.DropLast();  // nothing of the extension is left
+  }
+  return form;
 }
 
 // form with base cut so that "~n" fits into the 8 characters of the base.
@@ -67,20 +140,13 @@ Text Numbered(const Text& form, uint32_t n) {
   return base + suffix + (dot == Text::npos ? Text() : form.substr(dot));
 }
 
-bool HasBase(const Text& form) { return !form.empty() && form[0] != '.'; }
+bool HasBase(std::string_view form) { return !form.empty() && form[0] != '.'; }
 
 }  // namespace
 
 Text DosFormOf(const Text& shown_name) {
-  if (shown_name.empty() || shown_name.back() == '\\' || shown_name.size() > kLongestName) {
-    return Text();
-  }
-  const size_t dot = shown_name.rfind('.');
-  const std::string_view name = shown_name;
-  const Text base = Kept(name.substr(0, dot), 8);
-  const Text extension = dot == Text::npos ? Text() : Kept(name.substr(dot + 1), 3);
-  if (base.empty() && extension.empty()) return Text();
-  return extension.empty() ? base : base + "." + extension;
+  if (!shown_name.empty() && shown_name.back() == '\\') return Text();
+  return Text(FormOfFile(shown_name).view());
 }
 
 // Numbered forms avoid every member's own form, so that a member keeps its
@@ -133,9 +199,9 @@ bool CouldBeNumbered(const Text& name) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-Text ExtensionOf(const Text& form) {
+Text ExtensionOf(std::string_view form) {
   const size_t dot = form.find('.');
-  return dot == Text::npos ? Text() : form.substr(dot);
+  return dot == std::string_view::npos ? Text() : Text(form.substr(dot));
 }
 
 struct Hit {
@@ -184,16 +250,18 @@ std::vector<FoundMember> FindMembers(size_t count,
   bool form_taken = false;
   for (size_t i = 0; i < count; ++i) {
     const StoredName stored = stored_name(i);
-    Text shown = ShownName(stored.bytes, stored.utf8);
-    const Text form = DosFormOf(shown);
+    const ShownParts shown(stored.bytes, stored.utf8);
+    const Form held = shown.folder() ? Form() : FormOfFile(shown.bytes());
+    const std::string_view form = held.view();
     const bool keeps_form = !form_taken && HasBase(form) && form == dos_request;
-    if (!keeps_form && stored.bytes != request && shown != request) continue;
+    if (!keeps_form && stored.bytes != request && !shown.Is(request)) continue;
     form_taken = form_taken || keeps_form;
     // Only a member with no form at all, or the first to hold its form,
     // is named without the numbering.
     const bool dos_known = keeps_form || form.empty();
     if (!dos_known) extensions.insert(ExtensionOf(form));
-    hits.push_back({i, std::move(shown), keeps_form ? form : Text(), dos_known});
+    hits.push_back({i, ShownName(stored.bytes, stored.utf8), keeps_form ? Text(form) : Text(),
+                    dos_known});
   }
   if (CouldBeNumbered(dos_request)) extensions.insert(ExtensionOf(dos_request));
   if (!extensions.empty()) {

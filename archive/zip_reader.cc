@@ -16,6 +16,7 @@ namespace kavrin {
 namespace {
 
 constexpr size_t kReadPiece = 1 << 16;
+constexpr uint64_t kFirstLook = 1 << 13;
 
 // The fields as stored, as Info-ZIP shows them: a damaged date stays
 // damaged rather than being moved to another day.
@@ -44,24 +45,38 @@ ZipReader::ZipReader(const std::string& host_path, const Text& message_name)
   file_->Unlock();
 }
 
+// Most archives end in a short comment: the last kFirstLook bytes hold
+// the end record and, for a few hundred members, the whole directory, so
+// one read finds both. Only when no record there leads to a directory is
+// the whole stretch a comment can take read. The records are tried
+// nearest the end first either way, so the same one wins.
 void ZipReader::ReadDirectory() {
   Naming("reading", message_name_, [&] {
     struct stat st;
     if (fstat(fd_, &st) != 0) ThrowErrno(errno, HostOp::kRead);
     const auto file_size = static_cast<uint64_t>(st.st_size);
-    const uint64_t tail_length = std::min<uint64_t>(file_size, kEndSearchLength);
-    const uint64_t tail_at = file_size - tail_length;
-    const std::string tail = ReadAt(fd_, tail_length, tail_at);
-    // The record nearest the end that leads to a directory wins; a comment
-    // may itself hold the record's signature.
-    for (const size_t at : EndRecordCandidates(tail)) {
-      if (ReadFrom(tail_at + at, std::string_view(tail).substr(at), file_size)) return;
+    uint64_t tried_from = file_size;  // records from here on led nowhere
+    for (const uint64_t look : {kFirstLook, uint64_t{kEndSearchLength}}) {
+      const uint64_t tail_length = std::min<uint64_t>(file_size, look);
+      const uint64_t tail_at = file_size - tail_length;
+      if (tail_at >= tried_from) continue;
+      const std::string tail = ReadAt(fd_, tail_length, tail_at);
+      // The record nearest the end that leads to a directory wins; a
+      // comment may itself hold the record's signature.
+      for (const size_t at : EndRecordCandidates(tail)) {
+        if (tail_at + at >= tried_from) continue;
+        if (ReadFrom(tail_at + at, std::string_view(tail).substr(at), file_size, tail, tail_at)) {
+          return;
+        }
+      }
+      tried_from = tail_at;
     }
     throw ToolError("reading", message_name_, "not a ZIP archive, or its directory is damaged");
   });
 }
 
-bool ZipReader::ReadFrom(uint64_t at, std::string_view record_and_rest, uint64_t file_size) {
+bool ZipReader::ReadFrom(uint64_t at, std::string_view record_and_rest, uint64_t file_size,
+                         std::string_view tail, uint64_t tail_at) {
   std::optional<EndRecord> record = ParseEndRecord(record_and_rest);
   if (!record) return false;
   uint64_t directory_end = at;
@@ -81,10 +96,13 @@ bool ZipReader::ReadFrom(uint64_t at, std::string_view record_and_rest, uint64_t
   if (record->directory_size > directory_end || directory_end > file_size) return false;
   const uint64_t start = directory_end - record->directory_size;
   if (record->directory_offset > start) return false;
-  std::optional<std::vector<CentralEntry>> entries = ParseCentralDirectory(
-      ReadAt(fd_, record->directory_size, start), record->entries);
-  if (!entries) return false;
-  entries_ = std::move(*entries);
+  std::string directory =
+      start >= tail_at ? std::string(tail.substr(start - tail_at, record->directory_size))
+                       : ReadAt(fd_, record->directory_size, start);
+  std::optional<std::vector<size_t>> offsets = IndexCentralDirectory(directory, record->entries);
+  if (!offsets) return false;
+  directory_ = std::move(directory);
+  offsets_ = std::move(*offsets);
   front_bytes_ = start - record->directory_offset;
   directory_start_ = start;
   end_record_at_ = at;
@@ -94,13 +112,14 @@ bool ZipReader::ReadFrom(uint64_t at, std::string_view record_and_rest, uint64_t
 }
 
 uint64_t ZipReader::LocalHeaderAt(uint64_t index) const {
-  return entries_[index].local_offset + front_bytes_;
+  return entry(index).local_offset + front_bytes_;
 }
 
 std::vector<MemberEntry> ZipReader::Members() const {
   std::vector<MemberEntry> members;
-  members.reserve(entries_.size());
-  for (const CentralEntry& e : entries_) {
+  members.reserve(offsets_.size());
+  for (const size_t at : offsets_) {
+    const CentralEntry e = CentralEntryAt(directory_, at);
     MemberEntry m;
     m.size = e.size;
     m.compressed_size = e.compressed_size;
@@ -122,15 +141,19 @@ std::vector<MemberName> ZipReader::MemberNames() const {
   std::vector<MemberName> members;
   members.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    members.push_back({Text(entries_[i].name), shown[i], dos[i]});
+    members.push_back({Text(CentralNameAt(directory_, offsets_[i])), shown[i], dos[i]});
   }
   return members;
 }
 
 std::vector<FoundMember> ZipReader::FindMembers(const Text& request) const {
   return kavrin::FindMembers(
-      entries_.size(),
-      [&](size_t i) { return StoredName{entries_[i].name, (entries_[i].flags & kFlagUtf8) != 0}; },
+      offsets_.size(),
+      [&](size_t i) {
+        const size_t at = offsets_[i];
+        return StoredName{CentralNameAt(directory_, at),
+                          (CentralFlagsAt(directory_, at) & kFlagUtf8) != 0};
+      },
       request);
 }
 
@@ -138,7 +161,7 @@ std::vector<FoundMember> ZipReader::FindMembers(const Text& request) const {
 // found where the directory says and agrees with it; the bytes must end
 // before the directory begins.
 uint64_t ZipReader::DataStart(uint64_t index, const Text& name) const {
-  const CentralEntry& entry = entries_[index];
+  const CentralEntry entry = this->entry(index);
   const uint64_t at = LocalHeaderAt(index);
   const auto header = at + kLocalHeaderSize <= directory_start_
                           ? ParseLocalHeader(ReadAt(fd_, kLocalHeaderSize, at))
@@ -156,7 +179,7 @@ uint64_t ZipReader::DataStart(uint64_t index, const Text& name) const {
 
 void ZipReader::ReadMember(uint64_t index, const Text& name,
                            const std::function<void(const char*, size_t)>& sink) const {
-  const CentralEntry& entry = entries_[index];
+  const CentralEntry entry = this->entry(index);
   if (entry.flags & kFlagEncrypted) {
     throw ToolError("extracting", name, "encrypted members are not supported");
   }

@@ -32,7 +32,7 @@ class ZipReader {
 
   const Text& message_name() const { return message_name_; }
   int fd() const { return fd_; }
-  uint64_t size() const { return entries_.size(); }
+  uint64_t size() const { return offsets_.size(); }
   // The members in archive order, names as ShownName gives them.
   std::vector<MemberEntry> Members() const;
   // Each member's stored, shown and DOS name (UniqueDosNames), in archive
@@ -49,7 +49,9 @@ class ZipReader {
                   const std::function<void(const char* data, size_t size)>& sink) const;
   // A member's whole data, checked as ReadMember checks it.
   std::string MemberBytes(uint64_t index, const Text& name) const;
-  const CentralEntry& entry(uint64_t index) const { return entries_[index]; }
+  // A member's directory entry, parsed when asked for: a lookup among many
+  // members parses only the one it finds.
+  CentralEntry entry(uint64_t index) const { return CentralEntryAt(directory_, offsets_[index]); }
   // Where a member's local header lies in the file.
   uint64_t LocalHeaderAt(uint64_t index) const;
   // Where the central directory starts: no member's data reaches past it.
@@ -64,13 +66,15 @@ class ZipReader {
  private:
   void ReadDirectory();
   // False when the record at `at` in the file leads to no directory.
-  bool ReadFrom(uint64_t at, std::string_view record, uint64_t file_size);
+  bool ReadFrom(uint64_t at, std::string_view record, uint64_t file_size, std::string_view tail,
+                uint64_t tail_at);
   uint64_t DataStart(uint64_t index, const Text& name) const;
 
   Text message_name_;
   std::unique_ptr<ArchiveFile> file_;  // when opened by path
   int fd_;
-  std::vector<CentralEntry> entries_;
+  std::string directory_;        // the central directory's bytes
+  std::vector<size_t> offsets_;  // where each member's entry starts in it
   uint64_t front_bytes_ = 0;  // before the first member, not counted in its offsets
   uint64_t directory_start_ = 0;
   uint64_t end_record_at_ = 0;
