@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -137,6 +138,34 @@ TEST_F(HostSoundTest, WithoutADeviceEachGroupOfTonesRingsOneBell) {
             0);
   EXPECT_EQ(Read("bell.txt"), "\a\a");
   EXPECT_EQ(Read("stderr.txt"), "");
+}
+
+// A clock tick is 1/18.2 s: the alert's 2 and 4 ticks and the pause's 18.
+TEST(HostSoundSamplesTest, TicksBecomeTheNearestWholeNumberOfSamples) {
+  for (auto [ticks, samples] : {std::pair{0, 0}, std::pair{1, 2423}, std::pair{2, 4846},
+                                std::pair{4, 9692}, std::pair{18, 43615}}) {
+    EXPECT_EQ(SamplesForTicks(ticks, 44100), samples) << ticks << " ticks";
+  }
+}
+
+// A tone longer than one chunk is made piece by piece; the pieces must join
+// without a glitch and a second of it must hold exactly 2 x hertz half periods.
+TEST(HostSoundSamplesTest, ASquareWaveMadeInPiecesIsTheWholeWaveWithoutDrift) {
+  for (int hertz : {37, 100, 250, 440, 1000, 32767}) {
+    const std::vector<int16_t> whole = SquareWave(hertz, 0, 44100, 44100);
+    std::vector<int16_t> pieces;
+    for (int64_t first = 0; first < 44100; first += 1000) {
+      const std::vector<int16_t> piece =
+          SquareWave(hertz, first, std::min<int64_t>(1000, 44100 - first), 44100);
+      pieces.insert(pieces.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(pieces, whole) << hertz << " Hz";
+    ASSERT_FALSE(whole.empty());
+    EXPECT_GT(whole.front(), 0) << hertz << " Hz starts high";
+    if (hertz * 2 <= 44100) {
+      EXPECT_EQ(RunLengths(whole).size(), static_cast<size_t>(2 * hertz)) << hertz << " Hz";
+    }
+  }
 }
 
 TEST(HostSoundRangeTest, ToneOutsideBasicsRangeFailsWithFive) {
