@@ -26,8 +26,15 @@ for tool in hyperfine zip unzip python3 /usr/bin/time cmake; do
 done
 
 build="$root/build-release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKAVRIN_TESTS=OFF >/dev/null
-cmake --build "$build" -j8 >/dev/null
+# The log is shown only when the build fails: GCC 12 floods a Release build
+# with -Wrestrict false positives.
+mkdir -p "$build"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKAVRIN_TESTS=OFF &&
+       cmake --build "$build" -j8; } >"$build/build.log" 2>&1; then
+  cat "$build/build.log"
+  echo "the Release build failed (log: $build/build.log)"
+  exit 1
+fi
 bin="$build/bin"
 peer="$root/bench/peer_rotation.sh"
 
@@ -51,7 +58,8 @@ compare_in() {  # compare_in DIR NAME OURS PEER
   (cd "$dir" && compare "$@" -N)
 }
 
-kavrin_in() { echo "cd '$1' && env -u COMSPEC DOSDRIVE_C='$1' '$bin/kavrin' '{*}'"; }
+# Shell built-ins only, so that no program but kavrin is timed on our side.
+kavrin_in() { echo "cd '$1' && unset COMSPEC && DOSDRIVE_C='$1' '$bin/kavrin' '{*}'"; }
 
 sizes="1MiB 8.6MB 100MiB${large:+ 1GiB}"
 for size in $sizes; do
