@@ -1,6 +1,7 @@
 #include "archive/end_record.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "archive/little_endian.h"
 
@@ -28,10 +29,15 @@ std::optional<EndRecord> ParseEndRecord(std::string_view bytes) {
   return record;
 }
 
+// Every tool reads up to 64 KiB of tail: jumping from one 'P' back to the
+// one before it (memrchr) costs far less than a compare at every offset.
 std::vector<size_t> EndRecordCandidates(std::string_view tail) {
   std::vector<size_t> found;
   if (tail.size() < kEndRecordSize) return found;
-  for (size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
+  size_t end = tail.size() - kEndRecordSize + 1;  // a record may start before
+  while (const void* p = end > 0 ? memrchr(tail.data(), kSignature[0], end) : nullptr) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(p) - tail.data());
+    end = at;
     if (tail.substr(at, 4) != kSignature) continue;
     if (at + kEndRecordSize + Read16(tail, at + kCommentLengthOffset) <= tail.size()) {
       found.push_back(at);
