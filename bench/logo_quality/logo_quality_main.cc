@@ -1,8 +1,9 @@
 // The logo quality benchmark: for each picture, our plain and dithered
 // logos and the two baselines, against the picture cover-fitted to 640x480.
-// Usage: logo_quality [--png DIR] [--budget BYTES] PICTURE...
+// Usage: logo_quality [--png DIR] [--budget BYTES] [--stages] PICTURE...
 // Prints a Markdown table; with --png, writes NAME-fitted.png, NAME-plain.png,
-// NAME-dither.png and NAME-fs.png (the dithered baseline) into DIR.
+// NAME-dither.png and NAME-fs.png (the dithered baseline) into DIR; with
+// --stages, a second table of the time each stage of the making took.
 
 #include <chrono>
 #include <ctime>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <vips/vips.h>
 
 #include "bench/logo_quality/baselines.h"
 #include "logo/make/make_logo.h"
@@ -51,6 +54,15 @@ std::string Figures(const RgbImage& fitted, const RgbImage& shown) {
   return out;
 }
 
+std::string Stages(const Timed& timed) {
+  const MakeTimes& t = timed.logo.times;
+  char out[160];
+  std::snprintf(out, sizeof out, "%.2f (%.2f), %.2f (%.2f), %.2f (%.2f), %.2f (%.2f), %d",
+                t.fit.wall, t.fit.cpu, t.palette.wall, t.palette.cpu, t.search.wall,
+                t.search.cpu, t.rounds.wall, t.rounds.cpu, timed.logo.passes);
+  return out;
+}
+
 std::string Kb(size_t bytes) {
   char out[32];
   std::snprintf(out, sizeof out, "%.1f KB", bytes / 1000.0);
@@ -63,8 +75,13 @@ std::string Shrunk(const RgbImage& fitted, const BaselineLogo& b) {
 }
 
 int Main(int argc, char** argv) {
+  // Each make loads its picture afresh, as kavrin-logo does: libvips' cache
+  // would hand the second make of a picture the first one's decoding.
+  if (VIPS_INIT(argv[0]) != 0) return 1;
+  vips_cache_set_max(0);
   std::string png_dir;
   size_t budget = kMaxLogoBytes;
+  bool stages = false;
   std::vector<std::string> pictures;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -72,6 +89,8 @@ int Main(int argc, char** argv) {
       png_dir = argv[++i];
     } else if (arg == "--budget" && i + 1 < argc) {
       budget = std::stoul(argv[++i]);
+    } else if (arg == "--stages") {
+      stages = true;
     } else {
       pictures.push_back(arg);
     }
@@ -80,6 +99,7 @@ int Main(int argc, char** argv) {
               " | ours, plain: bytes, PSNR / SSIM | ours, dithered: bytes"
               " | blurred PSNR: plain → dithered | seconds: plain, dithered | CPU seconds: plain, dithered |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  std::vector<std::string> stage_rows;
   for (const std::string& path : pictures) {
     const std::string name = std::filesystem::path(path).stem().string();
     try {
@@ -94,6 +114,9 @@ int Main(int argc, char** argv) {
                   d.bytes, p.blurred_psnr, d.blurred_psnr, plain.seconds, dithered.seconds,
                   plain.cpu_seconds, dithered.cpu_seconds);
       std::fflush(stdout);
+      std::string row = "| ";
+      row.append(name).append(" | ").append(Stages(plain)).append(" | ");
+      stage_rows.push_back(row.append(Stages(dithered)).append(" |"));
       if (!png_dir.empty()) {
         WritePng(png_dir, name + "-fitted", fitted);
         WritePng(png_dir, name + "-plain", Render(plain.logo.picture, plain.logo.palette));
@@ -104,6 +127,11 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "logo_quality: %s: %s\n", path.c_str(), e.what());
       return 1;
     }
+  }
+  if (stages) {
+    std::printf("\nSeconds by stage, wall (CPU): fit, palette, search, rounds; passes\n\n"
+                "| picture | plain | dithered |\n|---|---|---|\n");
+    for (const std::string& row : stage_rows) std::printf("%s\n", row.c_str());
   }
   return 0;
 }

@@ -63,4 +63,4 @@ done
 args=()
 [ -n "$png_dir" ] && mkdir -p "$png_dir" && args=(--png "$png_dir")
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1 /proc/loadavg)"
-"$bin/logo_quality" "${args[@]}" "${pictures[@]}"
+"$bin/logo_quality" --stages "${args[@]}" "${pictures[@]}"

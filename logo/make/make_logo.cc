@@ -1,5 +1,7 @@
 #include "logo/make/make_logo.h"
 
+#include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "logo/make/quality.h"
@@ -16,6 +18,30 @@ constexpr int kSearchRounds = 2;
 // Below this lambda bytes hardly count: the search has nothing to gain.
 constexpr double kLeastLambda = 0.1;
 
+// Measures the stages of the making one after the other.
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(Wall()), cpu_(Cpu()) {}
+  // The time since the last lap (or the start), into `stage`.
+  void Lap(StageTime& stage) {
+    const double wall = Wall(), cpu = Cpu();
+    stage = {wall - wall_, cpu - cpu_};
+    wall_ = wall, cpu_ = cpu;
+  }
+
+ private:
+  static double Wall() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  static double Cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+  }
+  double wall_, cpu_;
+};
+
 // What a round of refinement must raise: PSNR, or for dithering (which
 // aims at the picture seen from a little further away) the blurred PSNR.
 double Score(const RgbImage& fitted, const RdLogo& logo, const Palette& palette, bool dither) {
@@ -23,21 +49,24 @@ double Score(const RgbImage& fitted, const RdLogo& logo, const Palette& palette,
   return dither ? BlurredPsnr(fitted, shown) : Psnr(fitted, shown);
 }
 
-MadeLogo MakeLogoFromFitted(const RgbImage& fitted, const std::string& name,
-                            const MakeOptions& options) {
+MadeLogo MakeLogoFromFitted(RgbImage fitted, const std::string& name,
+                            const MakeOptions& options, Stopwatch& watch, StageTime fit_time) {
   const size_t smallest = SmallestRleBytes(fitted.width, fitted.height);
   if (options.budget < smallest) {
     throw MakeError(name + ": a budget of " + std::to_string(options.budget) +
                     " bytes is below the smallest logo, " + std::to_string(smallest) + " bytes");
   }
   MadeLogo made;
+  made.times.fit = fit_time;
   const int threads = options.threads > 0 ? options.threads
                                           : std::max(1u, std::thread::hardware_concurrency());
   RdOptions rd{options.budget, options.dither, threads};
   Palette palette = ChoosePalette(fitted, options.palette);
   const bool refine = options.palette == PaletteChoice::kAuto;
   if (refine) palette = RefineForNearest(fitted, palette, kNearestRounds);
+  watch.Lap(made.times.palette);
   RdLogo logo = EncodeWithinBudget(fitted, palette, rd);
+  watch.Lap(made.times.search);
   int passes = logo.passes;
   double score = Score(fitted, logo, palette, options.dither);
   // The search's choices shift which pixels each colour draws; moving the
@@ -61,27 +90,36 @@ MadeLogo MakeLogoFromFitted(const RgbImage& fitted, const std::string& name,
     passes += again.passes;
     if (Score(fitted, again, palette, options.dither) > score) logo = std::move(again);
   }
+  watch.Lap(made.times.rounds);
   made.palette = palette;
   logo.passes = passes;
   made.bytes = std::move(logo.bytes);
   made.picture = std::move(logo.picture);
   made.passes = logo.passes;
-  made.fitted = fitted;
+  made.fitted = std::move(fitted);
   const RgbImage shown = Render(made.picture, made.palette);
-  made.report = {made.bytes.size(), options.budget, Psnr(fitted, shown), Ssim(fitted, shown),
-                 BlurredPsnr(fitted, shown)};
+  made.report = {made.bytes.size(), options.budget, Psnr(made.fitted, shown),
+                 Ssim(made.fitted, shown), BlurredPsnr(made.fitted, shown)};
   return made;
 }
 
 }  // namespace
 
 MadeLogo MakeLogo(const std::string& path, const MakeOptions& options) {
-  return MakeLogoFromFitted(LoadFitted(path, options.fit, options.background), path, options);
+  Stopwatch watch;
+  RgbImage fitted = LoadFitted(path, options.fit, options.background);
+  StageTime fit;
+  watch.Lap(fit);
+  return MakeLogoFromFitted(std::move(fitted), path, options, watch, fit);
 }
 
 MadeLogo MakeLogoFromImage(const RgbImage& image, const std::string& name,
                            const MakeOptions& options) {
-  return MakeLogoFromFitted(FitImage(image, name, options.fit, options.background), name, options);
+  Stopwatch watch;
+  RgbImage fitted = FitImage(image, name, options.fit, options.background);
+  StageTime fit;
+  watch.Lap(fit);
+  return MakeLogoFromFitted(std::move(fitted), name, options, watch, fit);
 }
 
 }  // namespace kavrin

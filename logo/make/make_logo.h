@@ -35,6 +35,19 @@ struct LogoReport {
   double blurred_psnr = 0;  // dB after blurring both with sigma 1.5
 };
 
+// How long one stage of the making took.
+struct StageTime {
+  double wall = 0;  // seconds
+  double cpu = 0;   // processor seconds, all threads
+};
+
+struct MakeTimes {
+  StageTime fit;      // loading the picture and fitting it to 640x480
+  StageTime palette;  // choosing the colours and their k-means rounds
+  StageTime search;   // the search for the lambda that meets the budget
+  StageTime rounds;   // the palette's re-averaging rounds and the last search
+};
+
 struct MadeLogo {
   std::vector<uint8_t> bytes;  // the .RLE file
   Picture picture{0, 0};
@@ -42,6 +55,7 @@ struct MadeLogo {
   RgbImage fitted;  // the picture the logo stands for, fitted to 640x480
   LogoReport report;
   int passes = 0;  // searches of the whole picture the budget took
+  MakeTimes times;
 };
 
 // Throws MakeError, whose message names the file and the reason:
