@@ -52,10 +52,12 @@ compare() {  # compare NAME OURS PEER [hyperfine options]: one side-by-side run
 }
 # The same in folder DIR with no shell between: for commands of a few ms,
 # where hyperfine cannot take the shell's own start out precisely enough.
-compare_in() {  # compare_in DIR NAME OURS PEER
+# DOSDRIVE_C is taken out here rather than by an env in front of ours,
+# which would add a program start the peer does not pay.
+compare_in() {  # compare_in DIR NAME OURS PEER [hyperfine options]
   local dir=$1
   shift
-  (cd "$dir" && compare "$@" -N)
+  (unset DOSDRIVE_C && cd "$dir" && compare "$@" -N)
 }
 
 # Shell built-ins only, so that no program but kavrin is timed on our side.
@@ -73,10 +75,16 @@ done
 for count in 20 200 2000 10000; do
   m="$work/many-$count"
   name=$(printf 'S%05d.RLE' $((count / 2)))
-  compare_in "$m" "extract-$count" "env -u DOSDRIVE_C $bin/pkunzip M$count $name" \
-    "unzip -o -q M$count.ZIP $name"
-  compare_in "$m" "list-$count" "env -u DOSDRIVE_C $bin/pkunzip -v M$count" "unzip -v M$count.ZIP"
+  # The picture is removed before each run, as in a rotation, where a file
+  # of its name in the current directory stops the run. Replacing one is
+  # timed on its own: on ext4 the rename over it starts the writeback of
+  # the new file (auto_da_alloc), which unzip, deleting first, avoids.
+  compare_in "$m" "extract-$count" "$bin/pkunzip M$count $name" "unzip -o -q M$count.ZIP $name" \
+    --prepare "rm -f $name"
+  compare_in "$m" "list-$count" "$bin/pkunzip -v M$count" "unzip -v M$count.ZIP"
 done
+compare_in "$work/many-200" replace-200 "$bin/pkunzip M200 S00100.RLE" \
+  "unzip -o -q M200.ZIP S00100.RLE"
 
 peak() {  # peak resident memory (KB) of the largest process a command starts
   /usr/bin/time -f '%M' sh -c "$1" 2>&1 >/dev/null | tail -n 1
@@ -117,6 +125,7 @@ for size in sizes:
     pair(f'`pkzip -z` vs `zip -z`, {size}', f'comment-{size}', '≤ 1.0' if size == '1MiB' else '≤ 0.3')
 for count in (20, 200, 2000, 10000):
     pair(f'`pkunzip ARCHIVE NAME` vs `unzip`, {count:,} members', f'extract-{count}', '≤ 1.0')
+pair('`pkunzip ARCHIVE NAME` vs `unzip`, 200 members, replacing the picture', 'replace-200', '')
 for count in (20, 200, 2000, 10000):
     pair(f'`pkunzip -v` vs `unzip -v`, {count:,} members', f'list-{count}', '≤ 1.0')
 rows.append(('peak memory of any program of a run, 10,000 members', f'{int(peak_ours)/1024:.1f} MB',

@@ -3,13 +3,14 @@
 # early DOS archivers, imploded and shrunk, by pkunzip against Info-ZIP's
 # unzip; and stored, which shows what extracting costs each without
 # decoding. Prints each mean and the ratio ours / theirs (below 1.0: ours is
-# faster). pkunzip syncs the picture and its folder before renaming it into
-# place; unzip does not sync, so the ratio includes that cost. Not part of
-# the test suite; needs a build with the tests (for the encoders).
+# faster). Neither syncs the picture. It is removed before each run, as in
+# a rotation, where a file of its name in the current directory stops the
+# run. Not part of the test suite; needs a build with the tests (for the
+# encoders).
 #
 #   bench/legacy.sh [build-folder]     (default: build)
-# The files are made under TMPDIR (default /tmp); on tmpfs (TMPDIR=/dev/shm)
-# a sync costs nothing, which shows what it adds on a disk.
+# The files are made under TMPDIR (default /tmp); TMPDIR=/dev/shm runs it
+# on tmpfs, where writing the picture costs the least.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -39,6 +40,7 @@ done
 export -n DOSDRIVE_C
 unset DOSDRIVE_C
 hyperfine -N --style none --warmup 20 --min-runs 300 --export-json results.json \
+  --prepare "rm -f LOGO.RLE" \
   -n "pkunzip, imploded" "$bin/pkunzip 'ZIPS\\IMPLODE' LOGO.RLE" \
   -n "unzip, imploded" "unzip -o -q ZIPS/IMPLODE.ZIP LOGO.RLE" \
   -n "pkunzip, shrunk" "$bin/pkunzip 'ZIPS\\SHRINK' LOGO.RLE" \
