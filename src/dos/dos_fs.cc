@@ -145,6 +145,17 @@ std::optional<std::string> MatchEntry(const std::string& folder, const Text& wan
   return best;
 }
 
+// An entry that must exist: the upper-case name itself, when the host has
+// it, is the first of its case variants in unsigned byte order (they differ
+// only in letters, and upper-case letters come first), so one lstat stands
+// for reading the whole folder. That is what most lookups find, since DOS
+// programs write upper-case names.
+std::optional<std::string> ExistingEntry(const std::string& folder, const Text& wanted) {
+  struct stat st;
+  if (lstat(JoinHost(folder, wanted).c_str(), &st) == 0) return wanted;
+  return MatchEntry(folder, wanted);
+}
+
 std::string Canonical(const std::string& host_path) {
   std::unique_ptr<char, void (*)(void*)> real(realpath(host_path.c_str(), nullptr), free);
   return real ? std::string(real.get()) : host_path;
@@ -260,7 +271,7 @@ std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth) const {
   std::string host = drives_.Root(path.drive);
   if (!IsHostFolder(host)) ThrowDos(dos::kDiskNotReady);
   for (size_t i = 0; i < depth; ++i) {
-    const auto entry = MatchEntry(host, path.components[i]);
+    const auto entry = ExistingEntry(host, path.components[i]);
     if (!entry) ThrowDos(dos::kPathNotFound);
     host = JoinHost(host, *entry);
     if (!IsHostFolder(host)) ThrowDos(dos::kPathNotFound);
@@ -274,7 +285,10 @@ std::string DosFileSystem::Locate(const Text& dos_path, bool must_exist) const {
   if (path.components.empty()) return HostFolder(path, 0);
   const std::string folder = HostFolder(path, path.components.size() - 1);
   if (path.null_device) return kNullDevice;
-  const auto entry = MatchEntry(folder, path.components.back());
+  // A file to write keeps the spelling the host lists, even on a host that
+  // finds names without regard to case.
+  const auto entry = must_exist ? ExistingEntry(folder, path.components.back())
+                                : MatchEntry(folder, path.components.back());
   if (!entry && must_exist) ThrowDos(dos::kFileNotFound);
   return JoinHost(folder, entry ? *entry : path.components.back());
 }

@@ -174,6 +174,15 @@ TEST(DosFileSystemCaseTest, FirstHostNameInByteOrderWins) {
   EXPECT_EQ(fs.PathForWrite("abc.txt"), root.Path("Abc.txt"));
   EXPECT_EQ(fs.FindExisting("\\sub\\y.txt"), root.Path("SUB/y.txt"));
   EXPECT_EQ(CodeOf([&] { fs.FindExisting("\\SUB\\X.TXT"); }), 53);
+  // With the upper-case name among the variants, it is the first.
+  root.Write("win.com", "1");
+  root.Write("WIN.COM", "2");
+  root.Write("Win.Com", "3");
+  root.Write("rle/a.rle", "lower");
+  root.Write("RLE/A.RLE", "upper");
+  EXPECT_EQ(fs.FindExisting("win.com"), root.Path("WIN.COM"));
+  EXPECT_EQ(fs.PathForWrite("win.com"), root.Path("WIN.COM"));
+  EXPECT_EQ(fs.FindExisting("\\rle\\a.rle"), root.Path("RLE/A.RLE"));
 }
 
 TEST(DosFileSystemMatchTest, ListsWhatDosSees) {
