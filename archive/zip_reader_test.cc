@@ -156,5 +156,45 @@ TEST(ArchiveShapes, GiveEachMembersFlags) {
   }
 }
 
+// The end record is looked for in the last 8 KiB first and behind a longer
+// comment in the whole stretch a comment can take; the directory may lie
+// inside or before what was read. Python's zipfile makes each archive and
+// says what it holds.
+TEST(ArchiveShapes, FindTheEndRecordBehindACommentOfAnyLength) {
+  const struct {
+    int members;
+    int comment;
+  } cases[] = {{2, 0}, {2, 8170}, {2, 8171}, {2, 20000}, {2, 65535},
+               {300, 0}, {300, 8171}, {300, 65535}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.members) + " members, comment of " + std::to_string(c.comment));
+    const TempFolder folder;
+    const testing::Run made = Python(folder.path(), R"(
+import sys, zipfile
+members, comment = )" + std::to_string(c.members) + ", " + std::to_string(c.comment) + R"(
+with zipfile.ZipFile('RLE.ZIP', 'w') as z:
+    for i in range(members):
+        z.writestr('M%04d.RLE' % i, b'x' * i)
+    z.comment = bytes(65 + i % 26 for i in range(comment))
+with zipfile.ZipFile('RLE.ZIP') as z:
+    names = z.namelist()
+    print(len(names), names[0], names[-1], len(z.comment), z.comment[-3:].decode())
+)");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const int fd = open(folder.Path("RLE.ZIP").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const ZipReader reader(fd, "RLE.ZIP");
+    const std::string& comment = reader.Comment();
+    const std::string ours =
+        std::to_string(reader.size()) + " " + reader.entry(0).name + " " +
+        reader.entry(reader.size() - 1).name + " " + std::to_string(comment.size()) + " " +
+        comment.substr(comment.size() >= 3 ? comment.size() - 3 : 0) + "\n";
+    EXPECT_EQ(ours, made.out);
+    EXPECT_EQ(reader.MemberBytes(reader.size() - 1, "last"),
+              std::string(static_cast<size_t>(c.members - 1), 'x'));
+    close(fd);
+  }
+}
+
 }  // namespace
 }  // namespace kavrin
