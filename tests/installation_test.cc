@@ -234,6 +234,16 @@ TEST_F(InstallationEndToEnd, HelpAndVersionTouchNothing) {
   EXPECT_EQ(Snapshot(drive), before);
 }
 
+// An answer that cannot be written (a full disk behind standard output) is
+// exit code 1, not a silent 0.
+TEST(HostWordsOnAFullDisk, AnUnwrittenAnswerIs1) {
+  if (!HaveProgram(Program("kavrin"))) GTEST_SKIP() << "needs build/bin/kavrin";
+  for (const char* word : {"--help", "--version"}) {
+    const RunResult run = Shell("'" + Program("kavrin") + "' " + word + " > /dev/full");
+    EXPECT_EQ(run.exit_code, 1) << word;
+  }
+}
+
 // Started from a current folder that is gone, the run cannot set itself
 // up: 255 and one line, before the trap is armed. --help still answers.
 TEST(DeletedCurrentFolder, ARunEndsWith255AndHelpStillAnswers) {

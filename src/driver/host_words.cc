@@ -1,5 +1,10 @@
 #include "driver/host_words.h"
 
+#include <ext/stdio_filebuf.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "driver/banner.h"
 
 namespace kavrin {
@@ -55,6 +60,16 @@ int AnswerHostWords(const std::vector<std::string>& args, std::ostream& out, std
     return kExitUnknownWord;
   }
   return -1;
+}
+
+int AnswerHostWordsOnStdio(const std::vector<std::string>& args) {
+  const auto is_host_word = [](const std::string& arg) { return arg.starts_with("--"); };
+  if (std::none_of(args.begin(), args.end(), is_host_word)) return -1;
+  __gnu_cxx::stdio_filebuf<char> out_buffer(STDOUT_FILENO, std::ios::out);
+  __gnu_cxx::stdio_filebuf<char> err_buffer(STDERR_FILENO, std::ios::out);
+  std::ostream out(&out_buffer);
+  std::ostream err(&err_buffer);
+  return AnswerHostWords(args, out, err);
 }
 
 }  // namespace kavrin

@@ -14,5 +14,9 @@ namespace kavrin {
 // word, after printing its answer on out (a refusal on err); -1 when they
 // hold none and the run goes ahead. The first such word decides.
 int AnswerHostWords(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The same on standard output and standard error. The streams are made
+// only when a word begins with two dashes: a run does not pay for their
+// start-up (the C++ library's locale and standard streams).
+int AnswerHostWordsOnStdio(const std::vector<std::string>& args);
 
 }  // namespace kavrin

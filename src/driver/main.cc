@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -38,7 +37,7 @@ kavrin::Text CommandTail(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Answered before the platform is set up: these words touch nothing.
   const int answered =
-      kavrin::AnswerHostWords(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+      kavrin::AnswerHostWordsOnStdio(std::vector<std::string>(argv + 1, argv + argc));
   if (answered >= 0) return answered;
   try {
     const kavrin::ProgramStart start = kavrin::StartProgram(/*ignore_sigint=*/true);
