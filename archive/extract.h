@@ -4,11 +4,11 @@
 // Each member goes through a temporary file and is renamed into place only
 // whole and with a correct CRC.
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archive/tool_output.h"
 #include "archive/zip_reader.h"
 #include "dos/dos_fs.h"
 #include "dos/text.h"
@@ -19,8 +19,8 @@ class Extractor {
  public:
   // fs gives the current directory; each extracted name is told on
   // progress, each failure on messages after the tool's name.
-  Extractor(const DosFileSystem& fs, std::string_view tool, std::ostream& progress,
-            std::ostream& messages)
+  Extractor(const DosFileSystem& fs, std::string_view tool, ToolOutput& progress,
+            ToolOutput& messages)
       : fs_(fs), tool_(tool), progress_(progress), messages_(messages) {}
 
   // Extracts each requested name (every member when names is empty) and
@@ -35,8 +35,8 @@ class Extractor {
 
   const DosFileSystem& fs_;
   std::string tool_;
-  std::ostream& progress_;
-  std::ostream& messages_;
+  ToolOutput& progress_;
+  ToolOutput& messages_;
 };
 
 }  // namespace kavrin

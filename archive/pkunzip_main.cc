@@ -1,8 +1,6 @@
 // pkunzip: "-v ARCHIVE" lists the archive; "ARCHIVE [NAME...]" extracts the
 // named members (all without names) into the DOS current directory.
 
-#include <cerrno>
-
 #include "archive/extract.h"
 #include "archive/listing.h"
 #include "archive/tool_error.h"
@@ -17,14 +15,11 @@ int List(const ToolContext& context, const ArchiveRef& archive, const std::vecto
   const ZipReader reader(archive.host_path, archive.dos_path);
   const Text line = ArchiveLine(archive.shown_name, reader.Comment(), reader.has_comment());
   const Text listing = FormatListing(line, UnderDosNames(reader.Members()));
-  errno = 0;
-  context.out.write(listing.data(), static_cast<std::streamsize>(listing.size()));
-  context.out.flush();
-  if (!context.out) {
-    // The stream keeps no reason; the write that failed left it in errno.
-    Text reason = "cannot write the listing";
-    if (errno != 0) reason += ": " + DosErrorName(DosCodeFromErrno(errno, HostOp::kWrite));
-    throw ToolError("listing", archive.dos_path, reason);
+  context.out << listing;
+  if (const int error = context.out.Flush(); error != 0) {
+    throw ToolError("listing", archive.dos_path,
+                    "cannot write the listing: " +
+                        DosErrorName(DosCodeFromErrno(error, HostOp::kWrite)));
   }
   return 0;
 }

@@ -2,19 +2,19 @@
 // "-a ARCHIVE FILE..." adds or replaces files; wildcards are expanded here,
 // as DOS programs do, so "*.RLE" finds "sunset.rle".
 
-#include <iterator>
-
 #include "archive/add_files.h"
 #include "archive/comment_writer.h"
 #include "archive/file_operands.h"
 #include "archive/tool_options.h"
+#include "dos/fd.h"
 
 namespace kavrin {
 namespace {
 
 int SetComment(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
-  const std::string input{std::istreambuf_iterator<char>(context.in),
-                          std::istreambuf_iterator<char>()};
+  // As before with a stream: what could be read is the comment.
+  std::string input;
+  (void)ReadAll(context.in, input);
   SetArchiveComment(archive.host_path, archive.dos_path, CommentFromInput(input));
   return 0;
 }

@@ -1,7 +1,8 @@
 #include "archive/tool_options.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
-#include <iostream>
 
 #include "archive/member_names.h"
 #include "archive/tool_error.h"
@@ -72,7 +73,6 @@ int RunTool(std::string_view tool, std::string_view usage, std::span<const Comma
 
 int ToolMain(std::string_view tool, std::string_view usage, std::span<const Command> table,
              int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
   // Without TZ, each mktime looks at /etc/localtime again, and libzip makes
   // one for every header it reads; naming that same zone once keeps the
   // meaning and saves a system call per header.
@@ -82,10 +82,13 @@ int ToolMain(std::string_view tool, std::string_view usage, std::span<const Comm
     // see the environment the others see.
     StartProgram(/*ignore_sigint=*/false);
     const DosFileSystem fs = DosFileSystem::FromProcess();
-    const ToolContext context{fs, std::cin, std::cout, std::cerr};
+    ToolOutput out(STDOUT_FILENO, ToolOutput::Mode::kBuffered);
+    ToolOutput err(STDERR_FILENO, ToolOutput::Mode::kUnbuffered);
+    const ToolContext context{fs, STDIN_FILENO, out, err};
     return RunTool(tool, usage, table, std::vector<std::string>(argv + 1, argv + argc), context);
   } catch (const DosError& e) {
-    std::cerr << tool << ": " << DosErrorName(e.code()) << "\n";
+    ToolOutput(STDERR_FILENO, ToolOutput::Mode::kUnbuffered)
+        << tool << ": " << DosErrorName(e.code()) << "\n";
     return 1;
   }
 }

@@ -3,13 +3,12 @@
 // The option, in either case, picks an action from the tool's table; the
 // archive name gets ".ZIP" when it has no extension.
 
-#include <istream>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archive/tool_output.h"
 #include "dos/dos_fs.h"
 #include "dos/text.h"
 
@@ -17,9 +16,9 @@ namespace kavrin {
 
 struct ToolContext {
   const DosFileSystem& fs;
-  std::istream& in;
-  std::ostream& out;
-  std::ostream& err;
+  int in;  // the standard input's descriptor
+  ToolOutput& out;
+  ToolOutput& err;
 };
 
 // The archive an action works on.
@@ -47,7 +46,7 @@ struct Command {
 // line that selects nothing, 1 for a failed action.
 int RunTool(std::string_view tool, std::string_view usage, std::span<const Command> table,
             const std::vector<std::string>& args, const ToolContext& context);
-// RunTool over this process: its drives, standard streams and arguments.
+// RunTool over this process: its drives, standard descriptors and arguments.
 int ToolMain(std::string_view tool, std::string_view usage, std::span<const Command> table,
              int argc, char** argv);
 

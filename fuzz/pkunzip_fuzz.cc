@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "archive/extract.h"
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   drives.Map('C', *root);
   drives.set_current_dir("\\OUT\\");
   const kavrin::DosFileSystem dos(drives);
-  std::ostringstream out, err;
+  kavrin::ToolOutput out, err;
   // The names extraction may write: a member may well be called like a
   // temporary file ("~KV12345.TMP"), and then it is no leftover.
   std::set<kavrin::Text> member_names;
