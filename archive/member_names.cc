@@ -271,7 +271,9 @@ std::vector<FoundMember> FindMembers(size_t count,
       hit.dos = names.at(hit.index);
       hit.dos_known = true;
     }
-    for (const auto& [index, dos] : names) {
+    for (const auto& named : names) {
+      const size_t index = named.first;
+      const Text& dos = named.second;
       if (dos != dos_request) continue;
       const auto at = std::find_if(hits.begin(), hits.end(),
                                    [&](const Hit& hit) { return hit.index >= index; });
