@@ -392,9 +392,11 @@ RdLogo EncodeAtLambda(const RgbImage& image, const Palette& palette, double lamb
 // the least error. Starts from the caller's guess. Stops once within 0.3%
 // of the budget. Against jumping to the ends of the range after the first
 // try, this takes 5 or 6 searches instead of 5 to 8.
-RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
-                          const RdOptions& options) {
-  PictureSearch search(image, palette, options);
+namespace {
+
+// `known`, when not empty, is a search already made at known.lambda that
+// fits the budget: the first try, without searching again.
+RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, RdLogo known) {
   constexpr double kLow = 1e-2, kHigh = 1e9;
   constexpr int kMaxPasses = 12;
   // Until two tries give a slope, log bytes are taken to fall by half as
@@ -406,12 +408,20 @@ RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
   double low = kLow, high = kHigh;
   RdLogo best;
   double guess = std::clamp(options.first_lambda, kLow, kHigh / 2);
-  int passes = 0;
+  int passes = 0, tries = 0;
   bool tried_least = false;
   double last[2][2] = {};  // the two latest tries: log lambda, log bytes
   while (passes < kMaxPasses) {
-    RdLogo tried = search.At(guess);
-    ++passes;
+    RdLogo tried;
+    if (!known.bytes.empty()) {
+      tried = std::move(known);
+      known = RdLogo();
+      guess = tried.lambda;
+    } else {
+      tried = search.At(guess);
+      ++passes;
+    }
+    ++tries;
     const double bytes = double(tried.bytes.size());
     const bool fit = bytes <= budget;
     last[0][0] = last[1][0], last[0][1] = last[1][1];
@@ -426,7 +436,7 @@ RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
     // Bytes can drop by steps that no lambda in between reaches.
     if (high / low < 1.02) break;
     double slope = kFirstSlope;
-    if (passes >= 2 && last[1][0] != last[0][0]) {
+    if (tries >= 2 && last[1][0] != last[0][0]) {
       slope = (last[1][1] - last[0][1]) / (last[1][0] - last[0][0]);
       // A picture that fits almost without loss: bytes hardly move with
       // lambda, and the least lambda is worth one try.
@@ -444,6 +454,20 @@ RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
   if (best.bytes.empty()) best = search.At(kHigh), ++passes;
   best.passes = passes;
   return best;
+}
+
+}  // namespace
+
+RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
+                          const RdOptions& options) {
+  PictureSearch search(image, palette, options);
+  return SearchForLambda(search, options, RdLogo());
+}
+
+RdLogo EncodeBelow(const RgbImage& image, const Palette& palette, const RdOptions& options,
+                   RdLogo fitting) {
+  PictureSearch search(image, palette, options);
+  return SearchForLambda(search, options, std::move(fitting));
 }
 
 }  // namespace kavrin

@@ -38,6 +38,12 @@ size_t SmallestRleBytes(int width, int height);
 RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
                           const RdOptions& options);
 
+// The same, going on from `fitting`, a search made with this palette that
+// meets the budget: it is not searched again, and lambdas below its own
+// are tried. `passes` counts the new searches alone.
+RdLogo EncodeBelow(const RgbImage& image, const Palette& palette, const RdOptions& options,
+                   RdLogo fitting);
+
 // One search of the whole picture at a fixed lambda (for measuring).
 RdLogo EncodeAtLambda(const RgbImage& image, const Palette& palette, double lambda,
                       const RdOptions& options);

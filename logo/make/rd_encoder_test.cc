@@ -90,6 +90,35 @@ TEST(RdEncoderTest, OddSizesAndFewRowsWork) {
   }
 }
 
+// Going on from a search that fits with bytes to spare: a lower lambda
+// spends them on less error; from one that already meets the budget,
+// nothing is searched again.
+TEST(RdEncoderTest, GoingOnFromAFittingSearchSpendsWhatItLeft) {
+  const RgbImage photo = Photo(160, 120);
+  const size_t budget = 3000;
+  for (bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dithered" : "plain");
+    const RdOptions options{budget, dither, 2};
+    const RdLogo coarse = EncodeAtLambda(photo, kVgaPalette, 1e5, options);
+    ASSERT_LT(coarse.bytes.size(), budget * 0.9);
+    const RdLogo finer = EncodeBelow(photo, kVgaPalette, options, coarse);
+    EXPECT_LE(finer.bytes.size(), budget);
+    EXPECT_GE(finer.bytes.size(), budget * 0.9);
+    EXPECT_LT(finer.lambda, coarse.lambda);
+    EXPECT_GT(finer.passes, 0);
+    ExpectDecodesToItsPicture(finer);
+    EXPECT_GT(Psnr(photo, Render(finer.picture, kVgaPalette)),
+              Psnr(photo, Render(coarse.picture, kVgaPalette)));
+
+    // A budget of exactly the bytes of a search: that search meets it.
+    const RdLogo met = EncodeAtLambda(photo, kVgaPalette, 300, options);
+    const RdOptions exact{met.bytes.size(), dither, 2};
+    const RdLogo again = EncodeBelow(photo, kVgaPalette, exact, met);
+    EXPECT_EQ(again.passes, 0);
+    EXPECT_EQ(again.bytes, met.bytes);
+  }
+}
+
 // Rows are searched on several threads; the result must not depend on it.
 TEST(RdEncoderTest, ThreadsDoNotChangeTheResult) {
   const RgbImage photo = Photo();
