@@ -408,7 +408,7 @@ RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, RdLogo k
   double low = kLow, high = kHigh;
   RdLogo best;
   double guess = std::clamp(options.first_lambda, kLow, kHigh / 2);
-  int passes = 0, tries = 0;
+  int passes = 0, tries = 0, just_over = 0;
   bool tried_least = false;
   double last[2][2] = {};  // the two latest tries: log lambda, log bytes
   while (passes < kMaxPasses) {
@@ -432,6 +432,10 @@ RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, RdLogo k
       if (bytes >= budget * 0.997 || guess == kLow) break;
     } else {
       low = guess;
+      // Two tries just over the budget: the bytes stand on a step just past
+      // it, which lambdas in between do not leave (pixels-l: six tries
+      // within 0.1% over it, then 3% under), so the best fit is kept.
+      if (bytes <= budget * 1.001 && ++just_over == 2 && !best.bytes.empty()) break;
     }
     // Bytes can drop by steps that no lambda in between reaches.
     if (high / low < 1.02) break;
