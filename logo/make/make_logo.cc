@@ -85,8 +85,7 @@ MadeLogo MakeLogoFromFitted(RgbImage fitted, const std::string& name,
   // A moved palette can draw the picture in fewer bytes; what it leaves of
   // the budget buys a lower lambda.
   if (logo.bytes.size() < options.budget * 0.99 && logo.lambda > kLeastLambda) {
-    rd.first_lambda = logo.lambda;
-    RdLogo again = EncodeWithinBudget(fitted, palette, rd);
+    RdLogo again = EncodeBelow(fitted, palette, rd, logo);
     passes += again.passes;
     if (Score(fitted, again, palette, options.dither) > score) logo = std::move(again);
   }
