@@ -63,7 +63,7 @@ MadeLogo MakeLogoFromFitted(RgbImage fitted, const std::string& name,
   RdOptions rd{options.budget, options.dither, threads};
   Palette palette = ChoosePalette(fitted, options.palette);
   const bool refine = options.palette == PaletteChoice::kAuto;
-  if (refine) palette = RefineForNearest(fitted, palette, kNearestRounds);
+  if (refine) palette = RefineForNearest(fitted, palette, kNearestRounds, threads);
   watch.Lap(made.times.palette);
   RdLogo logo = EncodeWithinBudget(fitted, palette, rd);
   watch.Lap(made.times.search);

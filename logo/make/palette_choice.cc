@@ -3,8 +3,11 @@
 #include <libimagequant.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "logo/make/make_error.h"
 
@@ -103,9 +106,60 @@ Picture NearestColours(const RgbImage& image, const Palette& palette) {
   return picture;
 }
 
-Palette RefineForNearest(const RgbImage& image, const Palette& palette, int rounds) {
+namespace {
+
+// The sums of the pixels nearest to each colour, over some rows.
+struct Sums {
+  uint64_t rgb[kPaletteColours][3] = {};
+  uint64_t count[kPaletteColours] = {};
+};
+
+void SumNearest(const RgbImage& image, const Palette& palette, int y0, int y1, Sums& sums) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      int best = 0, best_error = 1 << 30;
+      for (int c = 0; c < kPaletteColours; ++c) {
+        const int dr = p[0] - palette[c].r, dg = p[1] - palette[c].g, db = p[2] - palette[c].b;
+        const int e = dr * dr + dg * dg + db * db;
+        if (e < best_error) best_error = e, best = c;
+      }
+      for (int k = 0; k < 3; ++k) sums.rgb[best][k] += p[k];
+      ++sums.count[best];
+    }
+  }
+}
+
+}  // namespace
+
+// A round of NearestColours then AverageOver, without the picture between
+// them, its rows shared among the threads (integer sums: the same means
+// however the rows are shared).
+Palette RefineForNearest(const RgbImage& image, const Palette& palette, int rounds, int threads) {
+  const int bands = std::max(1, std::min(threads, image.height));
   Palette out = palette;
-  for (int i = 0; i < rounds; ++i) out = AverageOver(image, NearestColours(image, out), out);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<Sums> sums(bands);
+    std::vector<std::thread> pool;
+    auto band = [&](int b) {
+      SumNearest(image, out, image.height * b / bands, image.height * (b + 1) / bands, sums[b]);
+    };
+    for (int b = 1; b < bands; ++b) pool.emplace_back(band, b);
+    band(0);
+    for (std::thread& t : pool) t.join();
+    for (int b = 1; b < bands; ++b) {
+      for (int c = 0; c < kPaletteColours; ++c) {
+        for (int k = 0; k < 3; ++k) sums[0].rgb[c][k] += sums[b].rgb[c][k];
+        sums[0].count[c] += sums[b].count[c];
+      }
+    }
+    for (int c = 0; c < kPaletteColours; ++c) {
+      const uint64_t n = sums[0].count[c];
+      if (n == 0) continue;
+      auto mean = [&](int k) { return static_cast<uint8_t>(std::lround(double(sums[0].rgb[c][k]) / n)); };
+      out[c] = {mean(0), mean(1), mean(2)};
+    }
+  }
   return out;
 }
 

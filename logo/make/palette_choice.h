@@ -22,7 +22,9 @@ Palette AverageOver(const RgbImage& image, const Picture& picture, const Palette
 Picture NearestColours(const RgbImage& image, const Palette& palette);
 // Rounds of nearest colours then means (k-means): lowers the error of
 // nearest-colour drawing, which libimagequant, choosing for dithering and
-// for the eye, leaves higher than it need be.
-Palette RefineForNearest(const RgbImage& image, const Palette& palette, int rounds);
+// for the eye, leaves higher than it need be. Shares the rows among
+// `threads`; the result does not depend on how many.
+Palette RefineForNearest(const RgbImage& image, const Palette& palette, int rounds,
+                         int threads = 1);
 
 }  // namespace kavrin

@@ -48,6 +48,32 @@ TEST(PaletteChoiceTest, RefiningMovesColoursToThePixelsTheyDraw) {
   EXPECT_EQ(refined[1], (Rgb{200, 100, 50}));
   EXPECT_EQ(refined[2], (Rgb{0, 0, 255}));
   EXPECT_EQ(AverageOver(image, nearest, start), refined);
+  // Rows shared among threads, one row each and more threads than rows.
+  for (const int threads : {2, 5}) EXPECT_EQ(RefineForNearest(image, start, 3, threads), refined);
+}
+
+// On a picture whose rows draw different clusters, every row counts once
+// however the rows are shared: the means of the whole picture.
+TEST(PaletteChoiceTest, RefiningOnThreadsCountsEveryRowOnce) {
+  RgbImage image(3, 7);
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      uint8_t* p = image.At(x, y);
+      // Rows 0-3 near black (grey levels 0 to 9), rows 4-6 near white.
+      const int level = y < 4 ? y * 3 + x : 240 + (y - 4) * 3 + x;
+      p[0] = p[1] = p[2] = uint8_t(level);
+    }
+  }
+  Palette start{};
+  start[0] = {0, 0, 0};
+  for (int i = 1; i < 16; ++i) start[i] = {255, 255, 255};
+  for (const int threads : {1, 2, 3, 4, 7, 16}) {
+    SCOPED_TRACE(threads);
+    const Palette refined = RefineForNearest(image, start, 1, threads);
+    // Means 66 / 12 = 5.5, rounded to 6, and 2196 / 9 = 244.
+    EXPECT_EQ(refined[0], (Rgb{6, 6, 6}));
+    EXPECT_EQ(refined[1], (Rgb{244, 244, 244}));
+  }
 }
 
 }  // namespace
