@@ -2,7 +2,7 @@
 # Benchmark: extracting a 47 KB logo from an archive in the methods of the
 # early DOS archivers, imploded and shrunk, by pkunzip against Info-ZIP's
 # unzip; and stored, which shows what extracting costs each without
-# decoding. Prints each mean and the ratio ours / theirs (below 1.0: ours is
+# decoding. Prints each median and the ratio ours / theirs (below 1.0: ours is
 # faster). Neither syncs the picture. It is removed before each run, as in
 # a rotation, where a file of its name in the current directory stops the
 # run. Not part of the test suite; needs a build with the tests (for the
@@ -51,7 +51,8 @@ python3 - results.json <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
 for ours, theirs in zip(r[0::2], r[1::2]):
-    print("%-18s %6.2f ms   %-16s %6.2f ms   ratio %.2f" % (
-        ours["command"], ours["mean"] * 1000, theirs["command"], theirs["mean"] * 1000,
-        ours["mean"] / theirs["mean"]))
+    print("%-18s %5.2f ± %4.2f ms   %-16s %5.2f ± %4.2f ms   ratio %.2f" % (
+        ours["command"], ours["median"] * 1000, ours["stddev"] * 1000,
+        theirs["command"], theirs["median"] * 1000, theirs["stddev"] * 1000,
+        ours["median"] / theirs["median"]))
 PY
