@@ -38,9 +38,8 @@ void PutHeaders(int width, int height, const Palette& palette, std::vector<uint8
   Put32(out, 0);  // vertical resolution
   Put32(out, kPaletteColours);
   Put32(out, 0);  // all of them important
-  for (const Rgb& c : palette) {
-    out.insert(out.end(), {c.b, c.g, c.r, 0});
-  }
+  out.resize(kRleHeaderBytes);
+  SetRlePalette(out, palette);
 }
 
 // How many pixels from x on alternate between the colours at x and x + 1.
@@ -119,6 +118,14 @@ std::vector<uint8_t> EncodeRle(const Picture& picture, const Palette& palette) {
   std::vector<std::vector<uint8_t>> rows;
   for (int y = 0; y < picture.height(); ++y) rows.push_back(EncodeRowLossless(picture.Row(y)));
   return AssembleRle(picture.width(), rows, palette);
+}
+
+void SetRlePalette(std::vector<uint8_t>& file, const Palette& palette) {
+  size_t at = kFileHeaderBytes + kInfoHeaderBytes;
+  for (const Rgb& c : palette) {
+    file[at] = c.b, file[at + 1] = c.g, file[at + 2] = c.r, file[at + 3] = 0;
+    at += 4;
+  }
 }
 
 }  // namespace kavrin

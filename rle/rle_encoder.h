@@ -37,6 +37,9 @@ void AppendAbsoluteRun(std::vector<uint8_t>& row, std::span<const uint8_t> pixel
 std::vector<uint8_t> AssembleRle(int width, std::span<const std::vector<uint8_t>> rows,
                                  const Palette& palette);
 
+// Replaces the 16 palette entries of a file AssembleRle wrote.
+void SetRlePalette(std::vector<uint8_t>& file, const Palette& palette);
+
 // The runs of one row with the fewest bytes that reproduce it exactly.
 std::vector<uint8_t> EncodeRowLossless(std::span<const uint8_t> row);
 

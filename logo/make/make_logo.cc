@@ -1,11 +1,15 @@
 #include "logo/make/make_logo.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <span>
 #include <thread>
 
 #include "logo/make/quality.h"
 #include "logo/make/rd_encoder.h"
+#include "rle/rle_encoder.h"
 
 namespace kavrin {
 namespace {
@@ -17,15 +21,35 @@ constexpr int kNearestRounds = 8;
 constexpr int kSearchRounds = 2;
 // Below this lambda bytes hardly count: the search has nothing to gain.
 constexpr double kLeastLambda = 0.1;
+// Without dithering, libimagequant's palettes at its default speed and at
+// its slowest differ by chance: on the benchmark's wallpapers each is the
+// better one on some, by up to 0.1 dB, so both are searched.
+constexpr int kOtherQuantizeSpeed = 1;
+
+// Dithering: how much error is carried to the next pixel, and whether the
+// palette is refined for nearest colours first, suit pictures differently.
+// On the benchmark's wallpapers a carry of 0.3 beats 0.5 by 1.3 dB of
+// blurred PSNR on a fine wood grain, 0.7 beats it by 0.3 to 0.8 dB on pixel
+// art and Truchet tiles, and libimagequant's own palette wins 0.4 dB on a
+// smooth picture; 0.5 is best on the rest. Each start is tried twice, the
+// score it would reach at the budget read off between the two, and the
+// best one is searched to the budget: 8 searches more than one start
+// alone, where trying every start to the budget would take 15 or more.
+struct DitherStart {
+  float carry;
+  bool refined;
+};
+constexpr DitherStart kDitherStarts[] = {
+    {0.5f, true}, {0.3f, true}, {0.7f, true}, {0.7f, false}};
 
 // Measures the stages of the making one after the other.
 class Stopwatch {
  public:
   Stopwatch() : wall_(Wall()), cpu_(Cpu()) {}
-  // The time since the last lap (or the start), into `stage`.
+  // Adds the time since the last lap (or the start) to `stage`.
   void Lap(StageTime& stage) {
     const double wall = Wall(), cpu = Cpu();
-    stage = {wall - wall_, cpu - cpu_};
+    stage.wall += wall - wall_, stage.cpu += cpu - cpu_;
     wall_ = wall, cpu_ = cpu;
   }
 
@@ -49,6 +73,164 @@ double Score(const RgbImage& fitted, const RdLogo& logo, const Palette& palette,
   return dither ? BlurredPsnr(fitted, shown) : Psnr(fitted, shown);
 }
 
+struct Candidate {
+  RdLogo logo;
+  Palette palette{};
+  double score = 0;
+  int passes = 0;
+};
+
+Candidate Searched(const RgbImage& fitted, const Palette& palette, const RdOptions& rd) {
+  RdLogo logo = EncodeWithinBudget(fitted, palette, rd);
+  const double score = Score(fitted, logo, palette, rd.dither);
+  const int passes = logo.passes;
+  return {std::move(logo), palette, score, passes};
+}
+
+// After the search: palette refinement, then the budget's last bytes.
+Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine) {
+  // The search's choices shift which pixels each colour draws; moving the
+  // colours to their pixels' means and searching again at the same lambda
+  // lowers the error, and the bytes hardly change. (With dithering it never
+  // won on the benchmark's wallpapers once the colours are fitted last.)
+  for (int round = 0; refine && !rd.dither && round < kSearchRounds; ++round) {
+    const Palette moved = AverageOver(fitted, c.logo.picture, c.palette);
+    if (moved == c.palette) break;
+    RdLogo tried = EncodeAtLambda(fitted, moved, c.logo.lambda, rd);
+    ++c.passes;
+    if (tried.bytes.size() > rd.budget) break;
+    const double tried_score = Score(fitted, tried, moved, rd.dither);
+    if (tried_score <= c.score) break;
+    c.score = tried_score, c.palette = moved, c.logo = std::move(tried);
+  }
+  // A moved palette can draw the picture in fewer bytes; what it leaves of
+  // the budget buys a lower lambda. Without dithering, rows from a try over
+  // the budget spend what no single lambda reaches.
+  rd.fill_budget = !rd.dither;
+  if ((rd.fill_budget || c.logo.bytes.size() < rd.budget * 0.99) &&
+      c.logo.lambda > kLeastLambda) {
+    RdLogo again = EncodeBelow(fitted, c.palette, rd, c.logo);
+    c.passes += again.passes;
+    const double again_score = Score(fitted, again, c.palette, rd.dither);
+    if (again_score > c.score) c.logo = std::move(again), c.score = again_score;
+  }
+  // Last, the colours that suit the pixels as drawn, which cost no bytes:
+  // the means of their pixels, or for dithering those that best match the
+  // picture when both are blurred (on the benchmark's wallpapers 0.7 to 2.7
+  // dB of blurred PSNR; searching again with them loses more than it wins).
+  if (refine) {
+    const Palette recoloured = rd.dither ? FitForBlurred(fitted, c.logo.picture, c.palette)
+                                         : AverageOver(fitted, c.logo.picture, c.palette);
+    const double recoloured_score = Score(fitted, c.logo, recoloured, rd.dither);
+    if (recoloured_score > c.score) {
+      c.palette = recoloured, c.score = recoloured_score;
+      SetRlePalette(c.logo.bytes, recoloured);
+    }
+  }
+  return c;
+}
+
+Candidate Better(Candidate a, Candidate b) {
+  const int passes = a.passes + b.passes;
+  Candidate& best = b.score > a.score ? b : a;
+  best.passes = passes;
+  return std::move(best);
+}
+
+Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOptions& rd,
+                Stopwatch& watch, MakeTimes& times) {
+  auto from = [&](const Palette& palette, bool refine) {
+    watch.Lap(times.palette);
+    Candidate c = Searched(fitted, palette, rd);
+    watch.Lap(times.search);
+    c = Settle(fitted, std::move(c), rd, refine);
+    watch.Lap(times.rounds);
+    return c;
+  };
+  if (options.palette != PaletteChoice::kAuto) {
+    return from(ChoosePalette(fitted, options.palette), false);
+  }
+  auto refined = [&](int speed) {
+    return RefineForNearest(fitted, ChoosePalette(fitted, options.palette, speed), kNearestRounds,
+                            rd.threads);
+  };
+  Candidate first = from(refined(kQuantizeSpeed), true);
+  return Better(std::move(first), from(refined(kOtherQuantizeSpeed), true));
+}
+
+// Where a start would meet the budget, from two searches: the first at
+// `lambda`, the second where the first's bytes and `slope` (of log bytes
+// over log lambda) say the budget lies. Scores are taken as linear in log
+// bytes between (and a little past) the two.
+struct Probe {
+  double score = 0;   // at the budget
+  double lambda = 0;  // that meets the budget
+  double slope = 0;
+};
+
+Probe ProbeStart(const RgbImage& fitted, const Palette& palette, const RdOptions& rd,
+                 double lambda, double slope, int& passes) {
+  const double goal = std::log(double(rd.budget) * 0.9985);
+  auto at = [&](double l) {
+    const RdLogo logo = EncodeAtLambda(fitted, palette, l, rd);
+    ++passes;
+    return std::pair{std::log(double(logo.bytes.size())), Score(fitted, logo, palette, true)};
+  };
+  const auto [bytes1, score1] = at(lambda);
+  const double second = lambda * std::exp(std::clamp((goal - bytes1) / slope, -4.0, 4.0));
+  const auto [bytes2, score2] = at(second);
+  Probe out{score1, lambda, slope};
+  if (std::abs(bytes2 - bytes1) < 1e-9) {
+    out.score = std::max(score1, score2);
+    return out;
+  }
+  const double along = std::clamp((goal - bytes1) / (bytes2 - bytes1), -0.5, 1.5);
+  out.score = score1 + along * (score2 - score1);
+  out.slope = (bytes2 - bytes1) / std::log(second / lambda);
+  if (out.slope < -1e-3) {
+    out.lambda = std::exp(std::log(lambda) + (goal - bytes1) / out.slope);
+  } else {
+    out.slope = slope;
+  }
+  return out;
+}
+
+Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions rd,
+                   Stopwatch& watch, MakeTimes& times) {
+  const Palette chosen = ChoosePalette(fitted, options.palette);
+  if (options.palette != PaletteChoice::kAuto) {
+    watch.Lap(times.palette);
+    Candidate c = Searched(fitted, chosen, rd);
+    watch.Lap(times.search);
+    c = Settle(fitted, std::move(c), rd, false);
+    watch.Lap(times.rounds);
+    return c;
+  }
+  const Palette refined = RefineForNearest(fitted, chosen, kNearestRounds, rd.threads);
+  watch.Lap(times.palette);
+  int passes = 0;
+  // Bytes fall roughly as a power of lambda (0.2 to 0.8 on the benchmark's
+  // pictures); each start begins where the one before met the budget.
+  double lambda = rd.first_lambda, slope = -0.5;
+  Probe best;
+  const DitherStart* winner = nullptr;
+  for (const DitherStart& start : kDitherStarts) {
+    rd.carry = start.carry;
+    const Probe probe =
+        ProbeStart(fitted, start.refined ? refined : chosen, rd, lambda, slope, passes);
+    lambda = probe.lambda, slope = probe.slope;
+    if (winner == nullptr || probe.score > best.score) best = probe, winner = &start;
+  }
+  rd.carry = winner->carry;
+  rd.first_lambda = best.lambda;
+  Candidate c = Searched(fitted, winner->refined ? refined : chosen, rd);
+  c.passes += passes;
+  watch.Lap(times.search);
+  c = Settle(fitted, std::move(c), rd, true);
+  watch.Lap(times.rounds);
+  return c;
+}
+
 MadeLogo MakeLogoFromFitted(RgbImage fitted, const std::string& name,
                             const MakeOptions& options, Stopwatch& watch, StageTime fit_time) {
   const size_t smallest = SmallestRleBytes(fitted.width, fitted.height);
@@ -60,41 +242,14 @@ MadeLogo MakeLogoFromFitted(RgbImage fitted, const std::string& name,
   made.times.fit = fit_time;
   const int threads = options.threads > 0 ? options.threads
                                           : std::max(1u, std::thread::hardware_concurrency());
-  RdOptions rd{options.budget, options.dither, threads};
-  Palette palette = ChoosePalette(fitted, options.palette);
-  const bool refine = options.palette == PaletteChoice::kAuto;
-  if (refine) palette = RefineForNearest(fitted, palette, kNearestRounds, threads);
-  watch.Lap(made.times.palette);
-  RdLogo logo = EncodeWithinBudget(fitted, palette, rd);
-  watch.Lap(made.times.search);
-  int passes = logo.passes;
-  double score = Score(fitted, logo, palette, options.dither);
-  // The search's choices shift which pixels each colour draws; moving the
-  // colours to their pixels' means and searching again at the same lambda
-  // lowers the error, and the bytes hardly change.
-  for (int round = 0; refine && round < kSearchRounds; ++round) {
-    const Palette moved = AverageOver(fitted, logo.picture, palette);
-    if (moved == palette) break;
-    RdLogo tried = EncodeAtLambda(fitted, moved, logo.lambda, rd);
-    ++passes;
-    if (tried.bytes.size() > options.budget) break;
-    const double tried_score = Score(fitted, tried, moved, options.dither);
-    if (tried_score <= score) break;
-    score = tried_score, palette = moved, logo = std::move(tried);
-  }
-  // A moved palette can draw the picture in fewer bytes; what it leaves of
-  // the budget buys a lower lambda.
-  if (logo.bytes.size() < options.budget * 0.99 && logo.lambda > kLeastLambda) {
-    RdLogo again = EncodeBelow(fitted, palette, rd, logo);
-    passes += again.passes;
-    if (Score(fitted, again, palette, options.dither) > score) logo = std::move(again);
-  }
-  watch.Lap(made.times.rounds);
-  made.palette = palette;
-  logo.passes = passes;
-  made.bytes = std::move(logo.bytes);
-  made.picture = std::move(logo.picture);
-  made.passes = logo.passes;
+  RdOptions rd;
+  rd.budget = options.budget, rd.dither = options.dither, rd.threads = threads;
+  Candidate best = options.dither ? Dithered(fitted, options, rd, watch, made.times)
+                                  : Plain(fitted, options, rd, watch, made.times);
+  made.palette = best.palette;
+  made.bytes = std::move(best.logo.bytes);
+  made.picture = std::move(best.logo.picture);
+  made.passes = best.passes;
   made.fitted = std::move(fitted);
   const RgbImage shown = Render(made.picture, made.palette);
   made.report = {made.bytes.size(), options.budget, Psnr(made.fitted, shown),

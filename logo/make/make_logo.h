@@ -44,8 +44,12 @@ struct StageTime {
 struct MakeTimes {
   StageTime fit;      // loading the picture and fitting it to 640x480
   StageTime palette;  // choosing the colours and their k-means rounds
-  StageTime search;   // the search for the lambda that meets the budget
-  StageTime rounds;   // the palette's re-averaging rounds and the last search
+  // The searches for the lambda that meets the budget; with dithering also
+  // the trials that choose how the error is carried.
+  StageTime search;
+  // The palette's re-averaging rounds, the last search and the colours
+  // fitted last.
+  StageTime rounds;
 };
 
 struct MadeLogo {

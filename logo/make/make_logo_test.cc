@@ -19,8 +19,11 @@ TEST(MakeLogoTest, PillowReadsTheLogoAsReported) {
   vga_cover.dither = false;
   MakeOptions small_budget;
   small_budget.budget = 9000;
+  MakeOptions plain;
+  plain.dither = false;
+  plain.budget = 12000;
   const Case cases[] = {{"halves.jpg", MakeOptions{}}, {"four.png", vga_cover},
-                        {"halves.webp", small_budget}};
+                        {"halves.webp", small_budget}, {"halves.png", plain}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const MadeLogo logo = MakeLogo(TestPicture(c.file), c.options);

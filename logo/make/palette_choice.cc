@@ -4,19 +4,17 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "logo/make/make_error.h"
+#include "logo/make/quality.h"
 
 namespace kavrin {
 namespace {
-
-// libimagequant's speed, 1 (best) to 10 (fastest). Its default, 4: at 10
-// the logos lose up to 0.35 dB even after the refinement below.
-constexpr int kQuantizeSpeed = 4;
 
 // libimagequant shares its work among OpenMP threads. On a 640x480 picture
 // that gains nothing, and on a busy machine the waiting threads' spinning
@@ -39,9 +37,70 @@ struct Free {
   void operator()(liq_result* p) const { liq_result_destroy(p); }
 };
 
+using Levels = std::array<double, kPaletteColours>;
+
+// The least-squares system for the colours, one right-hand side a channel.
+struct Normal {
+  double m[kPaletteColours][kPaletteColours];
+  Levels b[3];
+};
+
+// Solves the system for channel k with the colours in `held` kept at
+// `value` (Gaussian elimination with partial pivoting).
+Levels Solve(const Normal& normal, int k, const std::array<bool, kPaletteColours>& held,
+             const Levels& value) {
+  int free[kPaletteColours], n = 0;
+  for (int c = 0; c < kPaletteColours; ++c) {
+    if (!held[c]) free[n++] = c;
+  }
+  double a[kPaletteColours][kPaletteColours + 1];
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) a[i][j] = normal.m[free[i]][free[j]];
+    a[i][n] = normal.b[k][free[i]];
+    for (int c = 0; c < kPaletteColours; ++c) {
+      if (held[c]) a[i][n] -= normal.m[free[i]][c] * value[c];
+    }
+  }
+  for (int col = 0; col < n; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < n; ++r) {
+      if (std::abs(a[r][col]) > std::abs(a[pivot][col])) pivot = r;
+    }
+    std::swap(a[col], a[pivot]);
+    for (int r = 0; r < n; ++r) {
+      if (r == col || a[r][col] == 0) continue;
+      const double f = a[r][col] / a[col][col];
+      for (int j = col; j <= n; ++j) a[r][j] -= f * a[col][j];
+    }
+  }
+  Levels out = value;
+  for (int i = 0; i < n; ++i) out[free[i]] = a[i][n] / a[i][i];
+  return out;
+}
+
+// The least-squares levels of channel k within 0 to 255: a level the
+// unbounded answer puts outside is held at the bound and the rest are
+// solved again, since clamping alone leaves the others where they made up
+// for it.
+Levels SolveWithin(const Normal& normal, int k) {
+  std::array<bool, kPaletteColours> held{};
+  Levels value{};
+  Levels levels = Solve(normal, k, held, value);
+  for (int round = 0; round < kPaletteColours; ++round) {
+    bool moved = false;
+    for (int c = 0; c < kPaletteColours; ++c) {
+      if (held[c] || (levels[c] >= 0 && levels[c] <= 255)) continue;
+      held[c] = true, value[c] = levels[c] < 0 ? 0 : 255, moved = true;
+    }
+    if (!moved) break;
+    levels = Solve(normal, k, held, value);
+  }
+  return levels;
+}
+
 }  // namespace
 
-Palette ChoosePalette(const RgbImage& image, PaletteChoice choice) {
+Palette ChoosePalette(const RgbImage& image, PaletteChoice choice, int speed) {
   if (choice == PaletteChoice::kVga) return kVgaPalette;
   std::vector<uint8_t> rgba(size_t(image.width) * image.height * 4, 255);
   for (size_t i = 0, n = size_t(image.width) * image.height; i < n; ++i) {
@@ -50,7 +109,7 @@ Palette ChoosePalette(const RgbImage& image, PaletteChoice choice) {
   const OneOpenMpThread one_thread;
   std::unique_ptr<liq_attr, Free> attr(liq_attr_create());
   if (!attr || liq_set_max_colors(attr.get(), kPaletteColours) != LIQ_OK ||
-      liq_set_speed(attr.get(), kQuantizeSpeed) != LIQ_OK) {
+      liq_set_speed(attr.get(), speed) != LIQ_OK) {
     throw MakeError("libimagequant cannot be set up");
   }
   std::unique_ptr<liq_image, Free> input(
@@ -85,6 +144,63 @@ Palette AverageOver(const RgbImage& image, const Picture& picture, const Palette
     if (count[c] == 0) continue;
     auto mean = [&](int k) { return static_cast<uint8_t>(std::lround(sum[c][k] / count[c])); };
     out[c] = {mean(0), mean(1), mean(2)};
+  }
+  return out;
+}
+
+Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palette& palette) {
+  const int w = image.width, h = image.height;
+  const size_t n = size_t(w) * h;
+  // Each colour's share of every blurred pixel, and the blurred image.
+  std::vector<std::vector<double>> share(kPaletteColours);
+  for (int c = 0; c < kPaletteColours; ++c) {
+    std::vector<double> in(n, 0.0);
+    bool used = false;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (picture.At(x, y) == c) in[size_t(y) * w + x] = 1, used = true;
+      }
+    }
+    if (used) share[c] = BlurPlane(std::move(in), w, h);
+  }
+  std::vector<double> target[3];
+  for (int k = 0; k < 3; ++k) {
+    std::vector<double> in(n);
+    for (size_t i = 0; i < n; ++i) in[i] = image.rgb[3 * i + k];
+    target[k] = BlurPlane(std::move(in), w, h);
+  }
+  // The normal equations, m x colours = b; a small pull towards the
+  // colours as they are keeps rarely used ones in place.
+  Normal normal{};
+  for (int c = 0; c < kPaletteColours; ++c) {
+    const Rgb old = palette[c];
+    const double was[3] = {double(old.r), double(old.g), double(old.b)};
+    if (share[c].empty()) {
+      normal.m[c][c] = 1;
+      for (int k = 0; k < 3; ++k) normal.b[k][c] = was[k];
+      continue;
+    }
+    for (int d = 0; d < kPaletteColours; ++d) {
+      if (share[d].empty()) continue;
+      double sum = 0;
+      for (size_t i = 0; i < n; ++i) sum += share[c][i] * share[d][i];
+      normal.m[c][d] = sum;
+    }
+    constexpr double kPull = 1.0;
+    normal.m[c][c] += kPull;
+    for (int k = 0; k < 3; ++k) {
+      double sum = 0;
+      for (size_t i = 0; i < n; ++i) sum += share[c][i] * target[k][i];
+      normal.b[k][c] = sum + kPull * was[k];
+    }
+  }
+  Palette out;
+  for (int k = 0; k < 3; ++k) {
+    const Levels levels = SolveWithin(normal, k);
+    for (int c = 0; c < kPaletteColours; ++c) {
+      uint8_t& level = k == 0 ? out[c].r : k == 1 ? out[c].g : out[c].b;
+      level = static_cast<uint8_t>(std::clamp(std::lround(levels[c]), 0L, 255L));
+    }
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "logo/make/fit_image.h"
+#include "logo/make/quality.h"
 #include "logo/make/test_pictures.h"
 
 namespace kavrin {
@@ -74,6 +75,57 @@ TEST(PaletteChoiceTest, RefiningOnThreadsCountsEveryRowOnce) {
     EXPECT_EQ(refined[0], (Rgb{6, 6, 6}));
     EXPECT_EQ(refined[1], (Rgb{244, 244, 244}));
   }
+}
+
+// Blurred, a checkerboard of two colours is their mean; over a plain
+// ground the fitted pair must average to the ground. Nothing constrains
+// their difference but the pull towards the colours as they were.
+TEST(PaletteChoiceTest, FittingForBlurredMakesADitherAverageToItsGround) {
+  RgbImage ground(32, 32);
+  Picture checkers(32, 32);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      uint8_t* p = ground.At(x, y);
+      p[0] = 100, p[1] = 60, p[2] = 20;
+      checkers.Set(x, y, (x + y) % 2);
+    }
+  }
+  Palette start{};
+  start[1] = {100, 100, 100};
+  start[5] = {1, 2, 3};  // draws no pixel: left as it is
+  const Palette fitted = FitForBlurred(ground, checkers, start);
+  EXPECT_NEAR((fitted[0].r + fitted[1].r) / 2.0, 100, 1);
+  EXPECT_NEAR((fitted[0].g + fitted[1].g) / 2.0, 60, 1);
+  EXPECT_NEAR((fitted[0].b + fitted[1].b) / 2.0, 20, 1);
+  EXPECT_EQ(fitted[5], (Rgb{1, 2, 3}));
+}
+
+// The fitted colours are the least-squares answer for the blurred error,
+// so no other colours for the same pixels come closer once blurred: not
+// the pixels' means, not the colours the picture was drawn in.
+TEST(PaletteChoiceTest, FittingForBlurredBeatsEveryOtherColouringOfThePixels) {
+  RgbImage image(64, 48);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      uint8_t* p = image.At(x, y);
+      p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 5), p[2] = uint8_t((x * y + 7 * x) % 256);
+    }
+  }
+  // Drawn as a crude dither: nearest colour after a fixed pattern of offsets.
+  RgbImage shifted = image;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const int offset = ((x % 2) * 2 + (y % 2)) * 16 - 24;
+      for (int c = 0; c < 3; ++c) {
+        shifted.At(x, y)[c] = uint8_t(std::clamp(image.At(x, y)[c] + offset, 0, 255));
+      }
+    }
+  }
+  const Palette drawn_in = kVgaPalette;
+  const Picture picture = NearestColours(shifted, drawn_in);
+  const double fitted = BlurredPsnr(image, Render(picture, FitForBlurred(image, picture, drawn_in)));
+  EXPECT_GT(fitted, BlurredPsnr(image, Render(picture, drawn_in)));
+  EXPECT_GE(fitted, BlurredPsnr(image, Render(picture, AverageOver(image, picture, drawn_in))));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace kavrin {
 namespace {
 
 constexpr int kRadius = 5;
+constexpr double kBlurSigma = 1.5;
 using Kernel = std::array<double, 2 * kRadius + 1>;
 
 Kernel Gaussian(double sigma) {
@@ -28,21 +29,28 @@ struct Plane {
   double At(int x, int y) const { return v[size_t(y) * width + x]; }
 };
 
-// Separable blur; the edge pixels repeat outwards.
+// Separable blur; the edge pixels repeat outwards. Each row is padded
+// once and the columns are summed row by row, so both loops run as plain
+// vector code.
 Plane Blur(const Plane& in, const Kernel& k) {
-  Plane across{in.width, in.height, std::vector<double>(in.v.size())}, out = across;
-  for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < in.width; ++x) {
+  const int w = in.width, h = in.height;
+  Plane across{w, h, std::vector<double>(in.v.size())}, out = across;
+  std::vector<double> line(size_t(w) + 2 * kRadius);
+  for (int y = 0; y < h; ++y) {
+    const double* row = &in.v[size_t(y) * w];
+    for (int x = 0; x < w + 2 * kRadius; ++x) line[x] = row[std::clamp(x - kRadius, 0, w - 1)];
+    double* to = &across.v[size_t(y) * w];
+    for (int x = 0; x < w; ++x) {
       double s = 0;
-      for (int i = -kRadius; i <= kRadius; ++i) s += k[i + kRadius] * in.At(std::clamp(x + i, 0, in.width - 1), y);
-      across.At(x, y) = s;
+      for (int i = 0; i <= 2 * kRadius; ++i) s += k[i] * line[x + i];
+      to[x] = s;
     }
   }
-  for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < in.width; ++x) {
-      double s = 0;
-      for (int i = -kRadius; i <= kRadius; ++i) s += k[i + kRadius] * across.At(x, std::clamp(y + i, 0, in.height - 1));
-      out.At(x, y) = s;
+  for (int y = 0; y < h; ++y) {
+    double* to = &out.v[size_t(y) * w];
+    for (int i = 0; i <= 2 * kRadius; ++i) {
+      const double* from = &across.v[size_t(std::clamp(y + i - kRadius, 0, h - 1)) * w];
+      for (int x = 0; x < w; ++x) to[x] += k[i] * from[x];
     }
   }
   return out;
@@ -85,8 +93,12 @@ double Psnr(const RgbImage& a, const RgbImage& b) {
   return PsnrOf(sum, a.rgb.size());
 }
 
+std::vector<double> BlurPlane(std::vector<double> plane, int width, int height) {
+  return Blur(Plane{width, height, std::move(plane)}, Gaussian(kBlurSigma)).v;
+}
+
 double BlurredPsnr(const RgbImage& a, const RgbImage& b) {
-  const Kernel k = Gaussian(1.5);
+  const Kernel k = Gaussian(kBlurSigma);
   double sum = 0;
   for (int c = 0; c < 3; ++c) {
     const Plane pa = Blur(Channel(a, c), k), pb = Blur(Channel(b, c), k);

@@ -2,6 +2,8 @@
 // How close a logo comes to the picture it stands for. Both pictures must
 // be of the same size.
 
+#include <vector>
+
 #include "logo/make/rgb_image.h"
 
 namespace kavrin {
@@ -15,5 +17,8 @@ double Ssim(const RgbImage& a, const RgbImage& b);
 // PSNR after blurring both with a Gaussian of sigma 1.5: roughly what the
 // eye sees from a little further away.
 double BlurredPsnr(const RgbImage& a, const RgbImage& b);
+// A plane of width x height samples, row by row, blurred with the Gaussian
+// BlurredPsnr uses; the edge samples repeat outwards.
+std::vector<double> BlurPlane(std::vector<double> plane, int width, int height);
 
 }  // namespace kavrin

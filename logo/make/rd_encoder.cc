@@ -23,13 +23,16 @@ enum { kA1 = kPairs, kA2, kA3, kA4, kA5, kA6, kA7, kStates };
 constexpr int kAbsStates = kStates - kPairs;
 constexpr float kInf = 1e30f;
 
-// How much of a pixel's error the next pixel takes on, and how much of the
-// rows above and below a row makes up for. Measured on the benchmark's
-// wallpapers: 0.6 of the rows' error against 0.5 raised blurred PSNR on
-// each of six by 0.1 to 0.4 dB; 0.7 lost on some, a right-hand share of
-// 0.6 or 0.7 lost on others.
-constexpr float kCarryRight = 0.5f;
+// How much of the rows above and below a dithered row makes up for.
+// Measured on the benchmark's wallpapers: 0.6 against 0.5 raised blurred
+// PSNR on each of six by 0.1 to 0.4 dB; 0.7 lost on some.
 constexpr float kCarryDown = 0.6f;
+
+// Without dithering, the error a search weighs is the squared RGB error
+// plus this much of the squared luma error: on the benchmark's wallpapers
+// SSIM (on luma) gains up to .0055 (on five of six; the sixth is even),
+// and PSNR moves by -0.04 to +0.04 dB.
+constexpr float kLumaWeight = 1.0f;
 
 struct Colours {
   float rgb[kPaletteColours][3];
@@ -98,9 +101,12 @@ inline int ColourOf(int x, int s) { return x % 2 == 0 ? s >> 4 : s & 15; }
 // One row's search: the pixels' colours and where each run starts.
 class RowSearch {
  public:
+  // `carry`: with dithering, the share of a pixel's error that the next
+  // pixel takes on; 0 for none.
   RowSearch(const float* target, int width, const Colours& colours, const RowCosts& costs,
-            bool dither)
-      : target_(target), width_(width), colours_(colours), costs_(costs), dither_(dither),
+            float carry)
+      : target_(target), width_(width), colours_(colours), costs_(costs), dither_(carry > 0),
+        carry_(carry),
         from_new_(size_t(width) * kPairs), a4_from_a3_(width), end_state_(width),
         abs_colour_(size_t(width) * kAbsStates) {
     for (int layout = 0; layout < 2; ++layout) {
@@ -170,9 +176,9 @@ class RowSearch {
         next[s] = fresh ? by_new : by_cont;
         from_new[s] = fresh;
         const float e0 = fresh ? b0 : a0, e1 = fresh ? b1 : a1, e2 = fresh ? b2 : a2;
-        next_carry.c[0][s] = e0 * kCarryRight;
-        next_carry.c[1][s] = e1 * kCarryRight;
-        next_carry.c[2][s] = e2 * kCarryRight;
+        next_carry.c[0][s] = e0 * carry_;
+        next_carry.c[1][s] = e1 * carry_;
+        next_carry.c[2][s] = e2 * carry_;
       }
     }
     // Absolute runs: each state from its one predecessor (kA4 from two).
@@ -193,7 +199,7 @@ class RowSearch {
       colour = Nearest(tt.v, colours_, &e);
       next[state] = before + step + e;
       float out[3];
-      for (int i = 0; i < 3; ++i) out[i] = (tt.v[i] - colours_.rgb[colour][i]) * kCarryRight;
+      for (int i = 0; i < 3; ++i) out[i] = (tt.v[i] - colours_.rgb[colour][i]) * carry_;
       next_carry.Set(state, out);
     };
     const bool a4_from_a3 = first || cost[kA3] <= cost[kA7];
@@ -250,6 +256,7 @@ class RowSearch {
   const Colours& colours_;
   RowCosts costs_;
   bool dither_;
+  float carry_;
   std::vector<uint8_t> from_new_;    // per pixel and encoded state: a run starts here
   std::vector<uint8_t> a4_from_a3_;  // per pixel: kA4 came from kA3, not kA7
   std::vector<uint16_t> end_state_;  // per pixel: the state the best run ending there is in
@@ -302,27 +309,40 @@ void ParallelRows(int first, int height, int stride, int threads, const Fn& fn) 
   for (std::thread& th : pool) th.join();
 }
 
-struct Targets {
-  std::vector<float> rgb;  // per pixel, top row first
+// One search of the whole picture: each row's runs, the colours they draw,
+// and the size of the file they make.
+struct Pass {
+  double lambda = 0;
+  std::vector<std::vector<uint8_t>> rows;
+  Picture picture{0, 0};
+  size_t bytes = 0;
 };
+
+size_t FileBytes(const std::vector<std::vector<uint8_t>>& rows) {
+  size_t bytes = kRleHeaderBytes + 2;  // the end of the bitmap
+  for (const std::vector<uint8_t>& row : rows) bytes += row.size() + 2;  // its end of line
+  return bytes;
+}
 
 class PictureSearch {
  public:
   PictureSearch(const RgbImage& image, const Palette& palette, const RdOptions& options)
       : image_(image), colours_(ToFloat(palette)), palette_(palette), options_(options),
-        target_(image.rgb.begin(), image.rgb.end()) {}
+        target_(image.rgb.begin(), image.rgb.end()) {
+    if (!options.dither) WeighLuma();
+  }
 
-  RdLogo At(double lambda) {
+  Pass At(double lambda) {
     const int h = image_.height, w = image_.width;
-    RdLogo out;
+    Pass out;
     out.picture = Picture(w, h);
     out.lambda = lambda;
-    out.passes = 1;
-    std::vector<std::vector<uint8_t>> rows(h);
+    std::vector<std::vector<uint8_t>>& rows = out.rows;
+    rows.resize(h);
     std::vector<float> residual(options_.dither ? size_t(w) * h * 3 : 0);
     const RowCosts costs = CostsFor(lambda);
     auto search = [&](int y, const float* target) {
-      RowSearch row(target, w, colours_, costs, options_.dither);
+      RowSearch row(target, w, colours_, costs, options_.dither ? options_.carry : 0.0f);
       row.Run();
       rows[y] = RowBytes(row.indices(), row.runs());
       std::copy(row.indices().begin(), row.indices().end(), out.picture.Row(y).begin());
@@ -350,12 +370,84 @@ class PictureSearch {
       ParallelRows(0, h, 2, threads, compensated);
       ParallelRows(1, h, 2, threads, compensated);
     }
-    out.bytes = AssembleRle(w, rows, palette_);
+    out.bytes = FileBytes(rows);
     return out;
+  }
+
+  RdLogo Logo(Pass&& pass, int passes) const {
+    RdLogo out;
+    out.bytes = AssembleRle(image_.width, pass.rows, palette_);
+    out.picture = std::move(pass.picture);
+    out.lambda = pass.lambda;
+    out.passes = passes;
+    return out;
+  }
+
+  // A search made before, as a pass: its rows in the fewest bytes that
+  // draw its pixels, which are never more than the search's own.
+  Pass Known(RdLogo&& logo) const {
+    Pass out;
+    out.lambda = logo.lambda;
+    out.picture = std::move(logo.picture);
+    out.rows.resize(image_.height);
+    for (int y = 0; y < image_.height; ++y) out.rows[y] = EncodeRowLossless(out.picture.Row(y));
+    out.bytes = FileBytes(out.rows);
+    return out;
+  }
+
+  // Without dithering rows are independent, so rows of a try over the
+  // budget can take the place of the fitting try's, those that lower the
+  // error most for their extra bytes first, while the whole still fits:
+  // the bytes that no single lambda reaches are not left unspent.
+  void FillBudget(Pass& fit, const Pass& over) const {
+    struct Gain {
+      double per_byte;
+      int y;
+    };
+    std::vector<Gain> gains;
+    for (int y = 0; y < image_.height; ++y) {
+      const double lower = RowError(fit, y) - RowError(over, y);
+      const long extra = long(over.rows[y].size()) - long(fit.rows[y].size());
+      if (lower > 0) gains.push_back({extra > 0 ? lower / double(extra) : kInf, y});
+    }
+    std::sort(gains.begin(), gains.end(),
+              [](const Gain& a, const Gain& b) { return a.per_byte > b.per_byte; });
+    for (const Gain& gain : gains) {
+      const size_t bytes = fit.bytes + over.rows[gain.y].size() - fit.rows[gain.y].size();
+      if (bytes > options_.budget) continue;
+      fit.bytes = bytes;
+      fit.rows[gain.y] = over.rows[gain.y];
+      std::copy(over.picture.Row(gain.y).begin(), over.picture.Row(gain.y).end(),
+                fit.picture.Row(gain.y).begin());
+    }
   }
 
  private:
   const float* RowTarget(int y) const { return &target_[size_t(y) * image_.width * 3]; }
+
+  // Squared RGB distance plus kLumaWeight times the squared luma distance
+  // is plain squared distance after stretching every colour along the luma
+  // axis, so the targets and colours are stretched once and the search
+  // stays as it is.
+  void WeighLuma() {
+    const float w[3] = {0.299f, 0.587f, 0.114f};
+    const float norm = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+    const float stretch = (std::sqrt(1 + kLumaWeight * norm) - 1) / norm;
+    auto warp = [&](float* p) {
+      const float along = (w[0] * p[0] + w[1] * p[1] + w[2] * p[2]) * stretch;
+      for (int i = 0; i < 3; ++i) p[i] += along * w[i];
+    };
+    for (size_t i = 0; i < target_.size(); i += 3) warp(&target_[i]);
+    for (auto& colour : colours_.rgb) warp(colour);
+  }
+
+  double RowError(const Pass& pass, int y) const {
+    const float* t = RowTarget(y);
+    const std::span<const uint8_t> row = pass.picture.Row(y);
+    double sum = 0;
+    for (int x = 0; x < image_.width; ++x) sum += Error(t + 3 * x, colours_.rgb[row[x]]);
+    return sum;
+  }
 
   // What the row missed of the picture, pixel by pixel.
   void KeepResidual(int y, const std::vector<uint8_t>& indices, std::vector<float>& residual) {
@@ -382,7 +474,8 @@ size_t SmallestRleBytes(int width, int height) {
 
 RdLogo EncodeAtLambda(const RgbImage& image, const Palette& palette, double lambda,
                       const RdOptions& options) {
-  return PictureSearch(image, palette, options).At(lambda);
+  PictureSearch search(image, palette, options);
+  return search.Logo(search.At(lambda), 1);
 }
 
 // Bytes fall as lambda grows, roughly as a power of it, so lambda is found
@@ -396,46 +489,51 @@ namespace {
 
 // `known`, when not empty, is a search already made at known.lambda that
 // fits the budget: the first try, without searching again.
-RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, RdLogo known) {
+RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, Pass known) {
   constexpr double kLow = 1e-2, kHigh = 1e9;
   constexpr int kMaxPasses = 12;
   // Until two tries give a slope, log bytes are taken to fall by half as
   // much as log lambda grows (the benchmark's pictures: 0.2 to 0.8).
   constexpr double kFirstSlope = -0.5;
-  const double budget = double(options.budget), goal = std::log(budget * 0.9985);
+  // Filling the budget needs a try just over it as well.
+  const bool fill = options.fill_budget && !options.dither;
+  const double budget = double(options.budget),
+               goal = std::log(budget * (fill ? 1.003 : 0.9985));
   // The bracket: low is over the budget, high fits (at kHigh every row is
   // a single colour, the smallest file there is).
   double low = kLow, high = kHigh;
-  RdLogo best;
+  Pass best, over;
   double guess = std::clamp(options.first_lambda, kLow, kHigh / 2);
   int passes = 0, tries = 0, just_over = 0;
   bool tried_least = false;
   double last[2][2] = {};  // the two latest tries: log lambda, log bytes
   while (passes < kMaxPasses) {
-    RdLogo tried;
-    if (!known.bytes.empty()) {
+    Pass tried;
+    if (!known.rows.empty()) {
       tried = std::move(known);
-      known = RdLogo();
+      known = Pass();
       guess = tried.lambda;
     } else {
       tried = search.At(guess);
       ++passes;
     }
     ++tries;
-    const double bytes = double(tried.bytes.size());
+    const double bytes = double(tried.bytes);
     const bool fit = bytes <= budget;
     last[0][0] = last[1][0], last[0][1] = last[1][1];
     last[1][0] = std::log(guess), last[1][1] = std::log(bytes);
     if (fit) {
       high = guess;
       best = std::move(tried);
-      if (bytes >= budget * 0.997 || guess == kLow) break;
+      if ((bytes >= budget * 0.997 && (!fill || !over.rows.empty())) || guess == kLow) break;
     } else {
       low = guess;
+      over = std::move(tried);
+      if (fill && !best.rows.empty() && bytes <= budget * 1.006) break;
       // Two tries just over the budget: the bytes stand on a step just past
       // it, which lambdas in between do not leave (pixels-l: six tries
       // within 0.1% over it, then 3% under), so the best fit is kept.
-      if (bytes <= budget * 1.001 && ++just_over == 2 && !best.bytes.empty()) break;
+      if (bytes <= budget * 1.001 && ++just_over == 2 && !best.rows.empty()) break;
     }
     // Bytes can drop by steps that no lambda in between reaches.
     if (high / low < 1.02) break;
@@ -455,9 +553,9 @@ RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, RdLogo k
     const double secant = std::exp(last[1][0] + (goal - last[1][1]) / slope);
     if (slope < 0 && secant > low && secant < high) guess = secant;
   }
-  if (best.bytes.empty()) best = search.At(kHigh), ++passes;
-  best.passes = passes;
-  return best;
+  if (best.rows.empty()) best = search.At(kHigh), ++passes;
+  if (fill && !over.rows.empty() && !best.rows.empty()) search.FillBudget(best, over);
+  return search.Logo(std::move(best), passes);
 }
 
 }  // namespace
@@ -465,13 +563,13 @@ RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, RdLogo k
 RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
                           const RdOptions& options) {
   PictureSearch search(image, palette, options);
-  return SearchForLambda(search, options, RdLogo());
+  return SearchForLambda(search, options, Pass());
 }
 
 RdLogo EncodeBelow(const RgbImage& image, const Palette& palette, const RdOptions& options,
                    RdLogo fitting) {
   PictureSearch search(image, palette, options);
-  return SearchForLambda(search, options, std::move(fitting));
+  return SearchForLambda(search, options, search.Known(std::move(fitting)));
 }
 
 }  // namespace kavrin

@@ -1,7 +1,7 @@
 #pragma once
 // The run search that trades error for bytes. Each row is a shortest path
 // over run choices (one- and two-colour encoded runs, even absolute runs)
-// costing squared RGB error + lambda x bytes; lambda is bisected until the
+// costing squared error + lambda x bytes; lambda is searched until the
 // whole file meets the budget. Rows are searched in parallel.
 
 #include <cstddef>
@@ -19,8 +19,15 @@ struct RdOptions {
   // Carries each pixel's error to its right-hand neighbour inside the
   // search, and lets every odd row make up for the rows above and below.
   bool dither = false;
+  // Without it, the error weighed is squared RGB error plus squared luma
+  // error, for the structure the eye (and SSIM) sees.
   int threads = 1;
   double first_lambda = 1e3;  // where the search for lambda starts
+  // With dither: the share of a pixel's error the next pixel takes on.
+  float carry = 0.5f;
+  // Without dithering: rows of the closest try over the budget replace
+  // rows of the one that fits, while the whole still fits.
+  bool fill_budget = false;
 };
 
 struct RdLogo {

@@ -64,6 +64,22 @@ TEST(RdEncoderTest, MeetsEveryBudgetAndDecodesToThePictureItReports) {
   }
 }
 
+// Bytes fall by steps as lambda grows, so one lambda can leave part of the
+// budget unspent; with the rows of a try over the budget mixed in, at most
+// a few bytes are left.
+TEST(RdEncoderTest, FillingTheBudgetLeavesAlmostNoBytesUnspent) {
+  const RgbImage photo = Photo();
+  for (size_t budget : {size_t{8000}, size_t{20000}, kMaxLogoBytes}) {
+    SCOPED_TRACE(budget);
+    RdOptions options{budget, false, 4};
+    options.fill_budget = true;
+    const RdLogo logo = EncodeWithinBudget(photo, kVgaPalette, options);
+    EXPECT_LE(logo.bytes.size(), budget);
+    EXPECT_GE(logo.bytes.size(), budget - budget / 500);
+    ExpectDecodesToItsPicture(logo);
+  }
+}
+
 TEST(RdEncoderTest, APictureInPaletteColoursComesBackExactlyWhenTheBudgetAllows) {
   const RgbImage drawn = Draw(640, 480, [](int x, int y) {
     const int i = y < 240 ? (x / 40 + y / 30) % 16 : ((x + y) % 2 ? 15 : (x * 7 / 640) + 1);
