@@ -177,6 +177,8 @@ Probe ProbeStart(const RgbImage& fitted, const Palette& palette, const RdOptions
     return std::pair{std::log(double(logo.bytes.size())), Score(fitted, logo, palette, true)};
   };
   const auto [bytes1, score1] = at(lambda);
+  // Drawn exactly within the budget: there is nothing to gain.
+  if (std::isinf(score1) && bytes1 <= goal) return {score1, lambda, slope};
   const double second = lambda * std::exp(std::clamp((goal - bytes1) / slope, -4.0, 4.0));
   const auto [bytes2, score2] = at(second);
   Probe out{score1, lambda, slope};
@@ -214,13 +216,16 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
   double lambda = rd.first_lambda, slope = -0.5;
   Probe best;
   const DitherStart* winner = nullptr;
+  rd.one_sweep = true;
   for (const DitherStart& start : kDitherStarts) {
     rd.carry = start.carry;
     const Probe probe =
         ProbeStart(fitted, start.refined ? refined : chosen, rd, lambda, slope, passes);
     lambda = probe.lambda, slope = probe.slope;
     if (winner == nullptr || probe.score > best.score) best = probe, winner = &start;
+    if (std::isinf(best.score)) break;
   }
+  rd.one_sweep = false;
   rd.carry = winner->carry;
   rd.first_lambda = best.lambda;
   Candidate c = Searched(fitted, winner->refined ? refined : chosen, rd);

@@ -367,8 +367,10 @@ class PictureSearch {
       ParallelRows(1, h, 2, threads, compensated);
       // One more sweep lets the even rows answer the odd ones: 0.2 to 0.6
       // dB of blurred PSNR; a second sweep adds less than 0.1.
-      ParallelRows(0, h, 2, threads, compensated);
-      ParallelRows(1, h, 2, threads, compensated);
+      if (!options_.one_sweep) {
+        ParallelRows(0, h, 2, threads, compensated);
+        ParallelRows(1, h, 2, threads, compensated);
+      }
     }
     out.bytes = FileBytes(rows);
     return out;

@@ -25,6 +25,10 @@ struct RdOptions {
   double first_lambda = 1e3;  // where the search for lambda starts
   // With dither: the share of a pixel's error the next pixel takes on.
   float carry = 0.5f;
+  // With dither: one sweep over the rows instead of two, for comparing
+  // settings in half the time (the second sweep adds about as much to
+  // each).
+  bool one_sweep = false;
   // Without dithering: rows of the closest try over the budget replace
   // rows of the one that fits, while the whole still fits.
   bool fill_budget = false;
