@@ -316,6 +316,9 @@ struct Pass {
   std::vector<std::vector<uint8_t>> rows;
   Picture picture{0, 0};
   size_t bytes = 0;
+  // A search made before keeps its own file, which stands until a row is
+  // replaced; `bytes` is its size.
+  std::vector<uint8_t> file;
 };
 
 size_t FileBytes(const std::vector<std::vector<uint8_t>>& rows) {
@@ -378,22 +381,25 @@ class PictureSearch {
 
   RdLogo Logo(Pass&& pass, int passes) const {
     RdLogo out;
-    out.bytes = AssembleRle(image_.width, pass.rows, palette_);
+    out.bytes = !pass.file.empty() ? std::move(pass.file)
+                                   : AssembleRle(image_.width, pass.rows, palette_);
     out.picture = std::move(pass.picture);
     out.lambda = pass.lambda;
     out.passes = passes;
     return out;
   }
 
-  // A search made before, as a pass: its rows in the fewest bytes that
-  // draw its pixels, which are never more than the search's own.
+  // A search made before, as a pass. For filling the budget its rows are
+  // taken as the fewest bytes that draw its pixels, which are never more
+  // than the search's own, so `bytes` (its file's) stays an upper bound.
   Pass Known(RdLogo&& logo) const {
     Pass out;
     out.lambda = logo.lambda;
     out.picture = std::move(logo.picture);
     out.rows.resize(image_.height);
     for (int y = 0; y < image_.height; ++y) out.rows[y] = EncodeRowLossless(out.picture.Row(y));
-    out.bytes = FileBytes(out.rows);
+    out.bytes = logo.bytes.size();
+    out.file = std::move(logo.bytes);
     return out;
   }
 
@@ -418,6 +424,7 @@ class PictureSearch {
       const size_t bytes = fit.bytes + over.rows[gain.y].size() - fit.rows[gain.y].size();
       if (bytes > options_.budget) continue;
       fit.bytes = bytes;
+      fit.file.clear();
       fit.rows[gain.y] = over.rows[gain.y];
       std::copy(over.picture.Row(gain.y).begin(), over.picture.Row(gain.y).end(),
                 fit.picture.Row(gain.y).begin());
