@@ -60,12 +60,17 @@ compare_in() {  # compare_in DIR NAME OURS PEER [hyperfine options]
   (unset DOSDRIVE_C && cd "$dir" && compare "$@" -N)
 }
 
-# Shell built-ins only, so that no program but kavrin is timed on our side.
+# For the peak memory: shell built-ins only, so that no program but kavrin
+# is measured on our side.
 kavrin_in() { echo "cd '$1' && unset COMSPEC && DOSDRIVE_C='$1' '$bin/kavrin' '{*}'"; }
 
 sizes="1MiB 8.6MB 100MiB${large:+ 1GiB}"
 for size in $sizes; do
-  compare "rotation-$size" "$(kavrin_in "$work/rot-$size/ours")" "'$peer' '$work/rot-$size/peer'"
+  # In the drive folder with no shell between, as compare_in: the shell's
+  # start, which hyperfine takes out only roughly, is not timed either side.
+  r="$work/rot-$size"
+  (unset COMSPEC && export DOSDRIVE_C="$r/ours" && cd "$r/ours" &&
+     compare "rotation-$size" "$bin/kavrin {*}" "$peer $r/peer" -N)
   z="$work/zip-$size"
   # Each timed run changes the comment: the one prepared before it differs.
   compare "comment-$size" "cd '$z/ours' && echo NEW.RLE | '$bin/pkzip' -z RLE" \
