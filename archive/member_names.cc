@@ -149,6 +149,26 @@ Text DosFormOf(const Text& shown_name) {
   return Text(FormOfFile(shown_name).view());
 }
 
+namespace {
+
+// The numbering of UniqueDosNames, in place over forms in archive order;
+// is_own_form tells a numbered candidate that is a member's own form.
+void NumberForms(std::vector<Text>& names, const std::function<bool(const Text&)>& is_own_form) {
+  std::unordered_set<Text> given;
+  std::unordered_map<Text, uint32_t> last_number;
+  for (Text& name : names) {
+    if (name.empty() || (HasBase(name) && given.insert(name).second)) continue;
+    uint32_t& n = last_number[name];
+    Text candidate;
+    do {
+      candidate = Numbered(name, ++n);
+    } while (is_own_form(candidate) || !given.insert(candidate).second);
+    name = std::move(candidate);
+  }
+}
+
+}  // namespace
+
 // Numbered forms avoid every member's own form, so that a member keeps its
 // form even when an earlier clash comes first in the archive; each form
 // remembers its last number, so many clashes cost no search from 1.
@@ -160,17 +180,7 @@ std::vector<Text> UniqueDosNames(const std::vector<Text>& shown_names) {
     names.push_back(DosFormOf(shown));
     if (HasBase(names.back())) own_forms.insert(names.back());
   }
-  std::unordered_set<Text> given;
-  std::unordered_map<Text, uint32_t> last_number;
-  for (Text& name : names) {
-    if (name.empty() || (HasBase(name) && given.insert(name).second)) continue;
-    uint32_t& n = last_number[name];
-    Text candidate;
-    do {
-      candidate = Numbered(name, ++n);
-    } while (own_forms.count(candidate) > 0 || !given.insert(candidate).second);
-    name = std::move(candidate);
-  }
+  NumberForms(names, [&](const Text& candidate) { return own_forms.count(candidate) > 0; });
   return names;
 }
 
@@ -190,18 +200,39 @@ namespace {
 
 // Whether name has the shape of a numbered form ("LANDSC~1.RLE",
 // "~12.RLE"): "~" and a number from 1 up ending the base.
-bool CouldBeNumbered(const Text& name) {
+bool CouldBeNumbered(std::string_view name) {
   const size_t dot = std::min(name.find('.'), name.size());
   const size_t tilde = name.rfind('~', dot);
-  if (tilde == Text::npos || tilde + 1 >= dot || name[tilde + 1] == '0') return false;
+  if (tilde == std::string_view::npos || tilde + 1 >= dot || name[tilde + 1] == '0') return false;
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tilde) + 1,
                      name.begin() + static_cast<std::ptrdiff_t>(dot),
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-Text ExtensionOf(std::string_view form) {
-  const size_t dot = form.find('.');
-  return dot == std::string_view::npos ? Text() : Text(form.substr(dot));
+// Among count members no form is numbered past 3 * count: each number a
+// form tries is given to one of its members or passed over for a member's
+// own form or a name already given, at most count of each. So a number
+// never leaves fewer than this many characters of the base.
+size_t ShortestRoom(size_t count) {
+  const size_t suffix = 1 + std::to_string(3 * static_cast<uint64_t>(count) + 1).size();
+  return suffix < 8 ? 8 - suffix : 0;
+}
+
+// Two forms can be numbered alike only when their extensions and the
+// first `room` characters of their bases agree (a numbered name is the
+// base's first characters, "~", the number and the extension, and the
+// last "~" tells where the number starts).
+Text GroupOf(std::string_view form, size_t room) {
+  const size_t dot = std::min(form.find('.'), form.size());
+  return Text(form.substr(dot)) + '|' + Text(form.substr(0, std::min(dot, room)));
+}
+
+// The group of the forms that could be numbered as name, one that
+// CouldBeNumbered: what stands before its number is their base's start.
+Text GroupOfNumbered(std::string_view name, size_t room) {
+  const size_t dot = std::min(name.find('.'), name.size());
+  const size_t tilde = name.rfind('~', dot);
+  return Text(name.substr(dot)) + '|' + Text(name.substr(0, std::min(tilde, room)));
 }
 
 struct Hit {
@@ -211,26 +242,30 @@ struct Hit {
   bool dos_known;
 };
 
-// UniqueDosNames over the members whose form has one of the extensions,
-// as a map from member to name. A numbered form keeps its form's
-// extension and is checked only against forms and names, so members of
-// other extensions change none of these names.
+// UniqueDosNames' names of the members whose form lies in one of the
+// groups, as a map from member to name. Members of other groups change
+// none of them: they are never numbered alike, and of their own forms only
+// those shaped like a numbered name can stand in a candidate's way.
 std::unordered_map<size_t, Text> NamesAmong(size_t count,
                                             const std::function<StoredName(size_t)>& stored_name,
-                                            const std::unordered_set<Text>& extensions) {
+                                            const std::unordered_set<Text>& groups, size_t room) {
   std::vector<size_t> members;
-  std::vector<Text> shown_names;
+  std::vector<Text> forms;
+  std::unordered_set<Text> numbered_forms;
   for (size_t i = 0; i < count; ++i) {
     const StoredName stored = stored_name(i);
-    Text shown = ShownName(stored.bytes, stored.utf8);
-    const Text form = DosFormOf(shown);
-    if (form.empty() || extensions.count(ExtensionOf(form)) == 0) continue;
+    const ShownParts shown(stored.bytes, stored.utf8);
+    const Form held = shown.folder() ? Form() : FormOfFile(shown.bytes());
+    const std::string_view form = held.view();
+    if (form.empty()) continue;
+    if (HasBase(form) && CouldBeNumbered(form)) numbered_forms.emplace(form);
+    if (groups.count(GroupOf(form, room)) == 0) continue;
     members.push_back(i);
-    shown_names.push_back(std::move(shown));
+    forms.emplace_back(form);
   }
-  const std::vector<Text> dos = UniqueDosNames(shown_names);
+  NumberForms(forms, [&](const Text& candidate) { return numbered_forms.count(candidate) > 0; });
   std::unordered_map<size_t, Text> names;
-  for (size_t k = 0; k < members.size(); ++k) names.emplace(members[k], dos[k]);
+  for (size_t k = 0; k < members.size(); ++k) names.emplace(members[k], std::move(forms[k]));
   return names;
 }
 
@@ -240,13 +275,15 @@ std::unordered_map<size_t, Text> NamesAmong(size_t count,
 // and the first whose own form it is: that one keeps its form, as no
 // numbered name is ever a member's own form. Only a member found by its
 // long name whose form an earlier one may hold, or a request shaped like
-// a numbered name, needs the numbering, and only within one extension.
+// a numbered name, needs the numbering, and only within the forms that
+// could be numbered alike.
 std::vector<FoundMember> FindMembers(size_t count,
                                      const std::function<StoredName(size_t)>& stored_name,
                                      const Text& request) {
   const Text dos_request = UpperCase(Text(LastComponent(request)));
+  const size_t room = ShortestRoom(count);
   std::vector<Hit> hits;
-  std::unordered_set<Text> extensions;
+  std::unordered_set<Text> groups;
   bool form_taken = false;
   for (size_t i = 0; i < count; ++i) {
     const StoredName stored = stored_name(i);
@@ -259,13 +296,13 @@ std::vector<FoundMember> FindMembers(size_t count,
     // Only a member with no form at all, or the first to hold its form,
     // is named without the numbering.
     const bool dos_known = keeps_form || form.empty();
-    if (!dos_known) extensions.insert(ExtensionOf(form));
+    if (!dos_known) groups.insert(GroupOf(form, room));
     hits.push_back({i, ShownName(stored.bytes, stored.utf8), keeps_form ? Text(form) : Text(),
                     dos_known});
   }
-  if (CouldBeNumbered(dos_request)) extensions.insert(ExtensionOf(dos_request));
-  if (!extensions.empty()) {
-    const std::unordered_map<size_t, Text> names = NamesAmong(count, stored_name, extensions);
+  if (CouldBeNumbered(dos_request)) groups.insert(GroupOfNumbered(dos_request, room));
+  if (!groups.empty()) {
+    const std::unordered_map<size_t, Text> names = NamesAmong(count, stored_name, groups, room);
     for (Hit& hit : hits) {
       if (hit.dos_known) continue;
       hit.dos = names.at(hit.index);

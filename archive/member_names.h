@@ -60,9 +60,10 @@ struct FoundMember {
 };
 // The members MembersNamed finds among all count members (stored_name(i)
 // gives member i), with the same names, without working out every DOS
-// name: numbered names are made only among the members whose 8.3 form
-// has the same extension, and only when the request could be one or a
-// member it fits by its long name needs one.
+// name: numbered names are made only among the members whose 8.3 forms
+// could be numbered alike (the same extension and start of the base), and
+// only when the request could be one or a member it fits by its long name
+// needs one.
 std::vector<FoundMember> FindMembers(size_t count,
                                      const std::function<StoredName(size_t)>& stored_name,
                                      const Text& request);

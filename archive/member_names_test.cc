@@ -157,7 +157,7 @@ TEST(FindMembers, FindsWhatMembersNamedFindsOverEveryDosName) {
     Text bytes;
     bool utf8 = false;
   };
-  const std::vector<std::vector<Stored>> tables = {
+  std::vector<std::vector<Stored>> tables = {
       {{"a.rle"}, {"pics/landscape1.rle"}, {"landscape2.rle"}, {"x/landscape3.rle"}, {"z.rle"}},
       {{"landscape1.rle"}, {"landscape2.rle"}, {"LANDSC~1.RLE"}},
       {{"landscape.rle"}, {"LANDSCAP.RLE"}, {"pics/LANDSCAP.RLE"}},
@@ -171,8 +171,18 @@ TEST(FindMembers, FindsWhatMembersNamedFindsOverEveryDosName) {
       {{"caf\xC3\xA9.rle", true}, {"CAF\x82.RLE"}, {"caf\x82.rle", true}},
       {{"longname1.rle"}, {"longname2.bmp"}, {"LONGNA~1.BMP"}, {"longname3.bmp"}},
   };
+  // Two names cut alike eleven times each: from ~10 on, the numbers of
+  // PHOTOGRA.RLE and PHOTOXYZ.RLE take the same five characters of base.
+  std::vector<Stored> photos;
+  for (int i = 10; i < 21; ++i) {
+    photos.push_back({"photograph" + std::to_string(i) + ".rle"});
+    photos.push_back({"photoxyz" + std::to_string(i) + ".rle"});
+  }
+  photos.push_back({"PHOTO~11.RLE"});
+  tables.push_back(photos);
   const std::vector<Text> misses = {"",       "NOPE.RLE",     "LANDSC~3.RLE", "~1.RLE", "~3.RLE",
-                                    "X~0.RLE", "PHOTO~11.RLE", "LONGNA~2.BMP", "DUP~2"};
+                                    "X~0.RLE", "PHOTO~11.RLE", "LONGNA~2.BMP", "DUP~2",
+                                    "PHOTO~12.RLE", "PHOTO~99.RLE"};
   for (const std::vector<Stored>& table : tables) {
     std::vector<Text> shown;
     for (const Stored& s : table) shown.push_back(ShownName(s.bytes, s.utf8));

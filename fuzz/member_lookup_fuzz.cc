@@ -23,7 +23,7 @@ std::vector<Stored> Lines(const uint8_t* data, size_t size) {
   std::vector<Stored> lines;
   const std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
-  while (start <= text.size() && lines.size() < 64) {
+  while (start <= text.size() && lines.size() < 400) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const bool utf8 = end > start && text[start] == '*';
