@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/startup.h"
 
 namespace kavrin {
 namespace {
@@ -128,12 +129,7 @@ int ExternalPrograms::Run(const std::string& host_path,
   for (int target = 0; target < 3; ++target)
     if (wanted[target] != target)
       posix_spawn_file_actions_adddup2(&setup.actions, wanted[target], target);
-  // We ignore SIGPIPE and SIGXFSZ for our own writes; the program must not
-  // inherit that.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
+  const sigset_t defaults = SignalsIgnoredForOwnWrites();
   posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
   posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -155,10 +151,7 @@ void ExternalPrograms::Replace(const std::string& host_path, const std::vector<T
       ThrowErrno(errno, HostOp::kSpawn);
     }
   }
-  // We ignore SIGPIPE and SIGXFSZ for our own writes; the program must not
-  // inherit that.
-  ::signal(SIGPIPE, SIG_DFL);
-  ::signal(SIGXFSZ, SIG_DFL);
+  RestoreSignalsIgnoredForOwnWrites();
   ::execve(host_path.c_str(), argv.data(), envp_);
   ThrowErrno(errno, HostOp::kSpawn);
 }

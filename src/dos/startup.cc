@@ -108,14 +108,25 @@ void PrepareEnvironment(const std::string& program_folder) {
   setenv("PATH", PathWithFolderFirst(old_path, program_folder).c_str(), 1);
 }
 
+// A reader that went away shows as a write error, not as our death; a
+// write past the file-size limit fails (61) instead of ending us with a
+// temporary file half written.
+constexpr int kIgnoredForOwnWrites[] = {SIGPIPE, SIGXFSZ};
+
+sigset_t SignalsIgnoredForOwnWrites() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kIgnoredForOwnWrites) sigaddset(&set, sig);
+  return set;
+}
+
+void RestoreSignalsIgnoredForOwnWrites() {
+  for (int sig : kIgnoredForOwnWrites) signal(sig, SIG_DFL);
+}
+
 ProgramStart StartProgram(bool ignore_sigint) {
   FillStandardFds();
-  // A reader that went away shows as a write error, not as our death. The
-  // programs that start others set SIGPIPE and SIGXFSZ back for them.
-  signal(SIGPIPE, SIG_IGN);
-  // A write past the file-size limit fails (61) instead of ending us with
-  // a temporary file half written.
-  signal(SIGXFSZ, SIG_IGN);
+  for (int sig : kIgnoredForOwnWrites) signal(sig, SIG_IGN);
   ProgramStart start{SigintIgnored(), FindProgramFolder()};
   if (ignore_sigint) signal(SIGINT, SIG_IGN);
   PrepareEnvironment(start.program_folder);

@@ -3,6 +3,8 @@
 // the break key, SIGPIPE, SIGXFSZ and the environment through which the programs
 // find each other.
 
+#include <signal.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +35,14 @@ std::optional<std::string> FindComspec(char* const* envp);
 // COMSPEC set to <folder>/kvcmd when the environment has none; folder put at
 // the front of PATH. An empty folder changes nothing.
 void PrepareEnvironment(const std::string& program_folder);
+
+// The signals StartProgram ignores for the program's own writes (SIGPIPE,
+// SIGXFSZ: a write error instead of death). Every program a program of the
+// project starts gets them back at their defaults.
+sigset_t SignalsIgnoredForOwnWrites();
+// Gives them their defaults, just before this process becomes another
+// program (exec).
+void RestoreSignalsIgnoredForOwnWrites();
 
 struct ProgramStart {
   bool sigint_ignored_at_start;

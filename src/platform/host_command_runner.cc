@@ -51,16 +51,12 @@ class SigintIgnoredForSpawn {
 };
 
 // vfork semantics: no copy of our page tables, and exec's error comes back
-// as the result. A program that ignores SIGPIPE (or SIGXFSZ) for its own
-// sake does not pass that on: pipes inside the interpreter's commands must
-// end as usual.
+// as the result. The signals ignored for our own writes go back to their
+// defaults: pipes inside the interpreter's commands must end as usual.
 int Spawn(pid_t* pid, const char* path, char* const* argv, char* const* envp,
           bool sigint_ignored) {
   SpawnAttributes spawn;
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
+  sigset_t defaults = SignalsIgnoredForOwnWrites();
   if (!sigint_ignored) sigaddset(&defaults, SIGINT);
   posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);
   posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGDEF);
