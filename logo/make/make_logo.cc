@@ -68,9 +68,10 @@ class Stopwatch {
 
 // What a round of refinement must raise: PSNR, or for dithering (which
 // aims at the picture seen from a little further away) the blurred PSNR.
-double Score(const RgbImage& fitted, const RdLogo& logo, const Palette& palette, bool dither) {
+double Score(const RgbImage& fitted, const RdLogo& logo, const Palette& palette,
+             const RdOptions& rd) {
   const RgbImage shown = Render(logo.picture, palette);
-  return dither ? BlurredPsnr(fitted, shown) : Psnr(fitted, shown);
+  return rd.dither ? BlurredPsnr(fitted, shown, rd.threads) : Psnr(fitted, shown);
 }
 
 struct Candidate {
@@ -82,7 +83,7 @@ struct Candidate {
 
 Candidate Searched(const RgbImage& fitted, const Palette& palette, const RdOptions& rd) {
   RdLogo logo = EncodeWithinBudget(fitted, palette, rd);
-  const double score = Score(fitted, logo, palette, rd.dither);
+  const double score = Score(fitted, logo, palette, rd);
   const int passes = logo.passes;
   return {std::move(logo), palette, score, passes};
 }
@@ -99,7 +100,7 @@ Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine)
     RdLogo tried = EncodeAtLambda(fitted, moved, c.logo.lambda, rd);
     ++c.passes;
     if (tried.bytes.size() > rd.budget) break;
-    const double tried_score = Score(fitted, tried, moved, rd.dither);
+    const double tried_score = Score(fitted, tried, moved, rd);
     if (tried_score <= c.score) break;
     c.score = tried_score, c.palette = moved, c.logo = std::move(tried);
   }
@@ -111,7 +112,7 @@ Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine)
       c.logo.lambda > kLeastLambda) {
     RdLogo again = EncodeBelow(fitted, c.palette, rd, c.logo);
     c.passes += again.passes;
-    const double again_score = Score(fitted, again, c.palette, rd.dither);
+    const double again_score = Score(fitted, again, c.palette, rd);
     if (again_score > c.score) c.logo = std::move(again), c.score = again_score;
   }
   // Last, the colours that suit the pixels as drawn, which cost no bytes:
@@ -119,9 +120,10 @@ Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine)
   // picture when both are blurred (on the benchmark's wallpapers 0.7 to 2.7
   // dB of blurred PSNR; searching again with them loses more than it wins).
   if (refine) {
-    const Palette recoloured = rd.dither ? FitForBlurred(fitted, c.logo.picture, c.palette)
-                                         : AverageOver(fitted, c.logo.picture, c.palette);
-    const double recoloured_score = Score(fitted, c.logo, recoloured, rd.dither);
+    const Palette recoloured =
+        rd.dither ? FitForBlurred(fitted, c.logo.picture, c.palette, rd.threads)
+                  : AverageOver(fitted, c.logo.picture, c.palette);
+    const double recoloured_score = Score(fitted, c.logo, recoloured, rd);
     if (recoloured_score > c.score) {
       c.palette = recoloured, c.score = recoloured_score;
       SetRlePalette(c.logo.bytes, recoloured);
@@ -174,7 +176,7 @@ Probe ProbeStart(const RgbImage& fitted, const Palette& palette, const RdOptions
   auto at = [&](double l) {
     const RdLogo logo = EncodeAtLambda(fitted, palette, l, rd);
     ++passes;
-    return std::pair{std::log(double(logo.bytes.size())), Score(fitted, logo, palette, true)};
+    return std::pair{std::log(double(logo.bytes.size())), Score(fitted, logo, palette, rd)};
   };
   const auto [bytes1, score1] = at(lambda);
   // Drawn exactly within the budget: there is nothing to gain.
@@ -258,7 +260,7 @@ MadeLogo MakeLogoFromFitted(RgbImage fitted, const std::string& name,
   made.fitted = std::move(fitted);
   const RgbImage shown = Render(made.picture, made.palette);
   made.report = {made.bytes.size(), options.budget, Psnr(made.fitted, shown),
-                 Ssim(made.fitted, shown), BlurredPsnr(made.fitted, shown)};
+                 Ssim(made.fitted, shown, threads), BlurredPsnr(made.fitted, shown, threads)};
   return made;
 }
 

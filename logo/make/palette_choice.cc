@@ -7,10 +7,10 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "logo/make/make_error.h"
+#include "logo/make/parallel.h"
 #include "logo/make/quality.h"
 
 namespace kavrin {
@@ -148,37 +148,41 @@ Palette AverageOver(const RgbImage& image, const Picture& picture, const Palette
   return out;
 }
 
-Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palette& palette) {
+Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palette& palette,
+                      int threads) {
   const int w = image.width, h = image.height;
   const size_t n = size_t(w) * h;
-  // Each colour's share of every blurred pixel, and the blurred image.
+  // Each colour's share of every blurred pixel, and the blurred image: one
+  // plane a job.
   std::vector<std::vector<double>> share(kPaletteColours);
-  for (int c = 0; c < kPaletteColours; ++c) {
+  std::vector<double> target[3];
+  ParallelFor(kPaletteColours + 3, threads, [&](int job) {
+    if (job >= kPaletteColours) {
+      const int k = job - kPaletteColours;
+      std::vector<double> in(n);
+      for (size_t i = 0; i < n; ++i) in[i] = image.rgb[3 * i + k];
+      target[k] = BlurPlane(std::move(in), w, h);
+      return;
+    }
     std::vector<double> in(n, 0.0);
     bool used = false;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        if (picture.At(x, y) == c) in[size_t(y) * w + x] = 1, used = true;
+        if (picture.At(x, y) == job) in[size_t(y) * w + x] = 1, used = true;
       }
     }
-    if (used) share[c] = BlurPlane(std::move(in), w, h);
-  }
-  std::vector<double> target[3];
-  for (int k = 0; k < 3; ++k) {
-    std::vector<double> in(n);
-    for (size_t i = 0; i < n; ++i) in[i] = image.rgb[3 * i + k];
-    target[k] = BlurPlane(std::move(in), w, h);
-  }
-  // The normal equations, m x colours = b; a small pull towards the
-  // colours as they are keeps rarely used ones in place.
+    if (used) share[job] = BlurPlane(std::move(in), w, h);
+  });
+  // The normal equations, m x colours = b, a row of them a job; a small
+  // pull towards the colours as they are keeps rarely used ones in place.
   Normal normal{};
-  for (int c = 0; c < kPaletteColours; ++c) {
+  ParallelFor(kPaletteColours, threads, [&](int c) {
     const Rgb old = palette[c];
     const double was[3] = {double(old.r), double(old.g), double(old.b)};
     if (share[c].empty()) {
       normal.m[c][c] = 1;
       for (int k = 0; k < 3; ++k) normal.b[k][c] = was[k];
-      continue;
+      return;
     }
     for (int d = 0; d < kPaletteColours; ++d) {
       if (share[d].empty()) continue;
@@ -193,7 +197,7 @@ Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palet
       for (size_t i = 0; i < n; ++i) sum += share[c][i] * target[k][i];
       normal.b[k][c] = sum + kPull * was[k];
     }
-  }
+  });
   Palette out;
   for (int k = 0; k < 3; ++k) {
     const Levels levels = SolveWithin(normal, k);
@@ -256,13 +260,9 @@ Palette RefineForNearest(const RgbImage& image, const Palette& palette, int roun
   Palette out = palette;
   for (int round = 0; round < rounds; ++round) {
     std::vector<Sums> sums(bands);
-    std::vector<std::thread> pool;
-    auto band = [&](int b) {
+    ParallelFor(bands, threads, [&](int b) {
       SumNearest(image, out, image.height * b / bands, image.height * (b + 1) / bands, sums[b]);
-    };
-    for (int b = 1; b < bands; ++b) pool.emplace_back(band, b);
-    band(0);
-    for (std::thread& t : pool) t.join();
+    });
     for (int b = 1; b < bands; ++b) {
       for (int c = 0; c < kPaletteColours; ++c) {
         for (int k = 0; k < 3; ++k) sums[0].rgb[c][k] += sums[b].rgb[c][k];

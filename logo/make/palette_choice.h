@@ -27,7 +27,9 @@ Palette AverageOver(const RgbImage& image, const Picture& picture, const Palette
 // when both are blurred as BlurredPsnr blurs them (least squares over the
 // 16 colours; a colour no pixel uses stays as it is): for a dithered
 // picture, where a colour's pixels' mean is not what the eye sees.
-Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palette& palette);
+// `threads` share the work; the result is the same on any number.
+Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palette& palette,
+                      int threads = 1);
 // Each pixel in the palette colour nearest to it, by squared RGB distance.
 Picture NearestColours(const RgbImage& image, const Palette& palette);
 // Rounds of nearest colours then means (k-means): lowers the error of

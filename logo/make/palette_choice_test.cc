@@ -123,9 +123,14 @@ TEST(PaletteChoiceTest, FittingForBlurredBeatsEveryOtherColouringOfThePixels) {
   }
   const Palette drawn_in = kVgaPalette;
   const Picture picture = NearestColours(shifted, drawn_in);
-  const double fitted = BlurredPsnr(image, Render(picture, FitForBlurred(image, picture, drawn_in)));
+  const Palette colours = FitForBlurred(image, picture, drawn_in);
+  const double fitted = BlurredPsnr(image, Render(picture, colours));
   EXPECT_GT(fitted, BlurredPsnr(image, Render(picture, drawn_in)));
   EXPECT_GE(fitted, BlurredPsnr(image, Render(picture, AverageOver(image, picture, drawn_in))));
+  // Threads share the planes and the equations; the colours stay the same.
+  for (const int threads : {2, 5, 19, 32}) {
+    EXPECT_EQ(FitForBlurred(image, picture, drawn_in, threads), colours) << threads;
+  }
 }
 
 }  // namespace

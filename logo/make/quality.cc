@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "logo/make/parallel.h"
+
 namespace kavrin {
 namespace {
 
@@ -97,21 +99,31 @@ std::vector<double> BlurPlane(std::vector<double> plane, int width, int height) 
   return Blur(Plane{width, height, std::move(plane)}, Gaussian(kBlurSigma)).v;
 }
 
-double BlurredPsnr(const RgbImage& a, const RgbImage& b) {
+double BlurredPsnr(const RgbImage& a, const RgbImage& b, int threads) {
   const Kernel k = Gaussian(kBlurSigma);
+  // Each picture's channels blurred, a's and b's in turn.
+  std::array<Plane, 6> blurred;
+  ParallelFor(6, threads, [&](int i) { blurred[i] = Blur(Channel(i % 2 ? b : a, i / 2), k); });
   double sum = 0;
   for (int c = 0; c < 3; ++c) {
-    const Plane pa = Blur(Channel(a, c), k), pb = Blur(Channel(b, c), k);
+    const Plane &pa = blurred[2 * c], &pb = blurred[2 * c + 1];
     for (size_t i = 0; i < pa.v.size(); ++i) sum += (pa.v[i] - pb.v[i]) * (pa.v[i] - pb.v[i]);
   }
   return PsnrOf(sum, a.rgb.size());
 }
 
-double Ssim(const RgbImage& a, const RgbImage& b) {
+double Ssim(const RgbImage& a, const RgbImage& b, int threads) {
   const Kernel k = Gaussian(1.5);
   const Plane x = Luma(a), y = Luma(b);
-  const Plane mx = Blur(x, k), my = Blur(y, k);
-  const Plane xx = Blur(Product(x, x), k), yy = Blur(Product(y, y), k), xy = Blur(Product(x, y), k);
+  // The means, the squares' means and the product's mean.
+  std::array<Plane, 5> blurred;
+  ParallelFor(5, threads, [&](int i) {
+    const Plane& first = i == 0 || i == 2 || i == 4 ? x : y;
+    const Plane& second = i == 2 ? x : y;
+    blurred[i] = Blur(i < 2 ? first : Product(first, second), k);
+  });
+  const Plane &mx = blurred[0], &my = blurred[1], &xx = blurred[2], &yy = blurred[3],
+              &xy = blurred[4];
   constexpr double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
   double sum = 0;
   size_t n = 0;

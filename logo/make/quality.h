@@ -12,11 +12,12 @@ namespace kavrin {
 // for identical pictures.
 double Psnr(const RgbImage& a, const RgbImage& b);
 // Mean structural similarity of the luma (BT.601) with a Gaussian window of
-// sigma 1.5 (11 taps), over the pixels the whole window covers.
-double Ssim(const RgbImage& a, const RgbImage& b);
+// sigma 1.5 (11 taps), over the pixels the whole window covers. `threads`
+// share the blurring; the result is the same on any number.
+double Ssim(const RgbImage& a, const RgbImage& b, int threads = 1);
 // PSNR after blurring both with a Gaussian of sigma 1.5: roughly what the
-// eye sees from a little further away.
-double BlurredPsnr(const RgbImage& a, const RgbImage& b);
+// eye sees from a little further away. `threads` as for Ssim.
+double BlurredPsnr(const RgbImage& a, const RgbImage& b, int threads = 1);
 // A plane of width x height samples, row by row, blurred with the Gaussian
 // BlurredPsnr uses; the edge samples repeat outwards.
 std::vector<double> BlurPlane(std::vector<double> plane, int width, int height);

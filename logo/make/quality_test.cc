@@ -49,5 +49,22 @@ TEST(QualityTest, BlurredPsnrForgivesDetailTooFineToSee) {
   EXPECT_LT(BlurredPsnr(left, flat), 10);
 }
 
+// Blurring a flat picture leaves it as it is, so with one channel off the
+// blurred PSNR is the plain one (10 log10(255^2 / (100 / 3)) = 32.89),
+// however many threads share the blurring; SSIM does not move with them.
+TEST(QualityTest, ThreadsShareTheBlurringWithoutChangingTheFigures) {
+  const RgbImage grey = Draw(64, 48, [](int, int, int) { return uint8_t{100}; });
+  const RgbImage red_off = Draw(64, 48, [](int, int, int c) { return uint8_t(c == 0 ? 110 : 100); });
+  const RgbImage texture = Draw(64, 48, [](int x, int y, int c) { return uint8_t((x * 7 + y * 13 + c * 50) % 256); });
+  const RgbImage brighter = Draw(64, 48, [](int x, int y, int c) { return uint8_t(std::min(255, (x * 7 + y * 13 + c * 50) % 256 + 4)); });
+  const double ssim = Ssim(texture, brighter), blurred = BlurredPsnr(texture, brighter);
+  for (const int threads : {2, 3, 6, 16}) {
+    SCOPED_TRACE(threads);
+    EXPECT_NEAR(BlurredPsnr(grey, red_off, threads), 10 * std::log10(255.0 * 255.0 / (100.0 / 3)), 1e-9);
+    EXPECT_EQ(BlurredPsnr(texture, brighter, threads), blurred);
+    EXPECT_EQ(Ssim(texture, brighter, threads), ssim);
+  }
+}
+
 }  // namespace
 }  // namespace kavrin

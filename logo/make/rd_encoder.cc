@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
+#include "logo/make/parallel.h"
 #include "rle/rle_encoder.h"
 
 namespace kavrin {
@@ -292,21 +291,13 @@ std::vector<uint8_t> RowBytes(const std::vector<uint8_t>& indices,
   return out;
 }
 
-// Each thread takes the next row not yet taken, so that a thread the
-// machine holds up leaves its rows to the others. A row's search depends
-// only on its own inputs: the results are the same whichever thread runs it.
+// Rows first, first + stride, ... below height, shared among the threads.
+// A row's search depends only on its own inputs: the results are the same
+// whichever thread runs it.
 template <typename Fn>
 void ParallelRows(int first, int height, int stride, int threads, const Fn& fn) {
   const int rows = (height - first + stride - 1) / stride;
-  const int n = std::max(1, std::min(threads, rows));
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < rows;) fn(first + i * stride);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < n; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& th : pool) th.join();
+  ParallelFor(rows, threads, [&](int i) { fn(first + i * stride); });
 }
 
 // One search of the whole picture: each row's runs, the colours they draw,
