@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <span>
 #include <thread>
 
@@ -141,23 +142,46 @@ Candidate Better(Candidate a, Candidate b) {
 
 Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOptions& rd,
                 Stopwatch& watch, MakeTimes& times) {
-  auto from = [&](const Palette& palette, bool refine) {
-    watch.Lap(times.palette);
+  auto from = [&](const Palette& palette, bool refine, Stopwatch& w, MakeTimes& t) {
+    w.Lap(t.palette);
     Candidate c = Searched(fitted, palette, rd);
-    watch.Lap(times.search);
+    w.Lap(t.search);
     c = Settle(fitted, std::move(c), rd, refine);
-    watch.Lap(times.rounds);
+    w.Lap(t.rounds);
     return c;
   };
   if (options.palette != PaletteChoice::kAuto) {
-    return from(ChoosePalette(fitted, options.palette), false);
+    return from(ChoosePalette(fitted, options.palette), false, watch, times);
   }
   auto refined = [&](int speed) {
     return RefineForNearest(fitted, ChoosePalette(fitted, options.palette, speed), kNearestRounds,
                             rd.threads);
   };
-  Candidate first = from(refined(kQuantizeSpeed), true);
-  return Better(std::move(first), from(refined(kOtherQuantizeSpeed), true));
+  // The two palettes' logos are made side by side, each on all the
+  // threads, so that what runs on one thread in each (libimagequant, the
+  // scores, the rows' assembly) overlaps the other's search. The stages
+  // timed are the first one's (their processor time is both's).
+  Candidate second;
+  std::exception_ptr failed;
+  std::thread beside([&] {
+    try {
+      Stopwatch own;
+      MakeTimes untimed;
+      second = from(refined(kOtherQuantizeSpeed), true, own, untimed);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  Candidate first;
+  try {
+    first = from(refined(kQuantizeSpeed), true, watch, times);
+  } catch (...) {
+    beside.join();
+    throw;
+  }
+  beside.join();
+  if (failed) std::rethrow_exception(failed);
+  return Better(std::move(first), std::move(second));
 }
 
 // Where a start would meet the budget, from two searches: the first at
