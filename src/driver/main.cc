@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     kavrin::HostConsole console(STDOUT_FILENO, kavrin::DetectConsoleMode(STDOUT_FILENO));
     kavrin::HostSound sound(STDIN_FILENO);
     kavrin::HostCommandRunner runner(environ, fs, start.sigint_ignored_at_start);
+    kavrin::StayOnThisProcessor();
     kavrin::HostTurns turns(fs);
     kavrin::Services services{files, console, sound, runner, turns};
     kavrin::Printer printer(console);

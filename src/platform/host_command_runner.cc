@@ -1,5 +1,6 @@
 #include "platform/host_command_runner.h"
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -125,6 +126,21 @@ CommandEnd HostCommandRunner::Start(const Text& text) {
   const int status = WaitFor(pid);
   WaitForLeftovers();
   return CommandEnd{WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+// A run's commands never run side by side, yet each new process goes to the
+// idlest processor, so every start and every end wakes a processor from
+// idle (on a virtual machine a trip through the hypervisor each time) and
+// each program starts with cold caches. On one processor the hand-over is
+// a plain switch: a rotation took about a quarter less time on the
+// development machine.
+void StayOnThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0 || cpu >= CPU_SETSIZE) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  (void)sched_setaffinity(0, sizeof one, &one);
 }
 
 }  // namespace kavrin

@@ -38,4 +38,9 @@ class HostCommandRunner : public CommandRunner {
   bool sigint_ignored_;
 };
 
+// Keeps this process, and what it starts from now on, on the processor it
+// runs on; does nothing where the host refuses. For a program whose
+// commands run one after another.
+void StayOnThisProcessor();
+
 }  // namespace kavrin
