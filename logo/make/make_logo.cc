@@ -7,6 +7,7 @@
 #include <exception>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "logo/make/quality.h"
 #include "logo/make/rd_encoder.h"
@@ -34,8 +35,9 @@ constexpr int kOtherQuantizeSpeed = 1;
 // art and Truchet tiles, and libimagequant's own palette wins 0.4 dB on a
 // smooth picture; 0.5 is best on the rest. Each start is tried twice, the
 // score it would reach at the budget read off between the two, and the
-// best one is searched to the budget: 8 searches more than one start
-// alone, where trying every start to the budget would take 15 or more.
+// best one is searched to the budget: 8 trials more than one start alone,
+// each with one sweep over half the rows (a quarter of a search), where
+// trying every start to the budget would take 15 searches or more.
 struct DitherStart {
   float carry;
   bool refined;
@@ -223,6 +225,35 @@ Probe ProbeStart(const RgbImage& fitted, const Palette& palette, const RdOptions
   return out;
 }
 
+// The starts are told apart on every other band of kProbeBand rows: half
+// the work, and a band keeps the neighbouring rows the dithered search
+// compensates between. On the benchmark's pictures the same start wins as
+// on the whole picture on all but two (within 0.05 and 0.3 dB of blurred
+// PSNR). The sample's budget is the whole picture's, less the header, in
+// proportion to the rows it keeps.
+constexpr int kProbeBand = 8;
+
+struct ProbeSample {
+  RgbImage image;
+  size_t budget = 0;
+};
+
+ProbeSample SampleForProbes(const RgbImage& fitted, size_t budget) {
+  const size_t header = SmallestRleBytes(0, 0);
+  ProbeSample out;
+  std::vector<int> rows;
+  for (int y = 0; y < fitted.height; ++y) {
+    if ((y / kProbeBand) % 2 == 0) rows.push_back(y);
+  }
+  out.image = RgbImage(fitted.width, int(rows.size()));
+  const size_t stride = size_t(fitted.width) * 3;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::copy_n(fitted.At(0, rows[i]), stride, out.image.At(0, int(i)));
+  }
+  out.budget = header + (budget - header) * rows.size() / size_t(fitted.height);
+  return out;
+}
+
 Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions rd,
                    Stopwatch& watch, MakeTimes& times) {
   const Palette chosen = ChoosePalette(fitted, options.palette);
@@ -242,16 +273,18 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
   double lambda = rd.first_lambda, slope = -0.5;
   Probe best;
   const DitherStart* winner = nullptr;
-  rd.one_sweep = true;
+  const ProbeSample sample = SampleForProbes(fitted, rd.budget);
+  RdOptions trial = rd;
+  trial.one_sweep = true;
+  trial.budget = sample.budget;
   for (const DitherStart& start : kDitherStarts) {
-    rd.carry = start.carry;
+    trial.carry = start.carry;
     const Probe probe =
-        ProbeStart(fitted, start.refined ? refined : chosen, rd, lambda, slope, passes);
+        ProbeStart(sample.image, start.refined ? refined : chosen, trial, lambda, slope, passes);
     lambda = probe.lambda, slope = probe.slope;
     if (winner == nullptr || probe.score > best.score) best = probe, winner = &start;
     if (std::isinf(best.score)) break;
   }
-  rd.one_sweep = false;
   rd.carry = winner->carry;
   rd.first_lambda = best.lambda;
   Candidate c = Searched(fitted, winner->refined ? refined : chosen, rd);
