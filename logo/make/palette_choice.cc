@@ -209,18 +209,27 @@ Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palet
   return out;
 }
 
+namespace {
+
+// The palette's index closest to pixel p (squared RGB distance; the first
+// of equals).
+int NearestColour(const uint8_t* p, const Palette& palette) {
+  int best = 0, best_error = 1 << 30;
+  for (int c = 0; c < kPaletteColours; ++c) {
+    const int dr = p[0] - palette[c].r, dg = p[1] - palette[c].g, db = p[2] - palette[c].b;
+    const int e = dr * dr + dg * dg + db * db;
+    if (e < best_error) best_error = e, best = c;
+  }
+  return best;
+}
+
+}  // namespace
+
 Picture NearestColours(const RgbImage& image, const Palette& palette) {
   Picture picture(image.width, image.height);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      int best = 0, best_error = 1 << 30;
-      for (int c = 0; c < kPaletteColours; ++c) {
-        const int dr = p[0] - palette[c].r, dg = p[1] - palette[c].g, db = p[2] - palette[c].b;
-        const int e = dr * dr + dg * dg + db * db;
-        if (e < best_error) best_error = e, best = c;
-      }
-      picture.Set(x, y, best);
+      picture.Set(x, y, NearestColour(image.At(x, y), palette));
     }
   }
   return picture;
@@ -238,12 +247,7 @@ void SumNearest(const RgbImage& image, const Palette& palette, int y0, int y1, S
   for (int y = y0; y < y1; ++y) {
     for (int x = 0; x < image.width; ++x) {
       const uint8_t* p = image.At(x, y);
-      int best = 0, best_error = 1 << 30;
-      for (int c = 0; c < kPaletteColours; ++c) {
-        const int dr = p[0] - palette[c].r, dg = p[1] - palette[c].g, db = p[2] - palette[c].b;
-        const int e = dr * dr + dg * dg + db * db;
-        if (e < best_error) best_error = e, best = c;
-      }
+      const int best = NearestColour(p, palette);
       for (int k = 0; k < 3; ++k) sums.rgb[best][k] += p[k];
       ++sums.count[best];
     }
