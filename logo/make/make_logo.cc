@@ -142,15 +142,22 @@ Candidate Better(Candidate a, Candidate b) {
   return std::move(best);
 }
 
+// One palette's logo to the budget and its palette rounds, each stage timed
+// from the palette's choice.
+Candidate SearchedAndSettled(const RgbImage& fitted, const Palette& palette, const RdOptions& rd,
+                             bool refine, Stopwatch& watch, MakeTimes& times) {
+  watch.Lap(times.palette);
+  Candidate c = Searched(fitted, palette, rd);
+  watch.Lap(times.search);
+  c = Settle(fitted, std::move(c), rd, refine);
+  watch.Lap(times.rounds);
+  return c;
+}
+
 Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOptions& rd,
                 Stopwatch& watch, MakeTimes& times) {
   auto from = [&](const Palette& palette, bool refine, Stopwatch& w, MakeTimes& t) {
-    w.Lap(t.palette);
-    Candidate c = Searched(fitted, palette, rd);
-    w.Lap(t.search);
-    c = Settle(fitted, std::move(c), rd, refine);
-    w.Lap(t.rounds);
-    return c;
+    return SearchedAndSettled(fitted, palette, rd, refine, w, t);
   };
   if (options.palette != PaletteChoice::kAuto) {
     return from(ChoosePalette(fitted, options.palette), false, watch, times);
@@ -258,12 +265,7 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
                    Stopwatch& watch, MakeTimes& times) {
   const Palette chosen = ChoosePalette(fitted, options.palette);
   if (options.palette != PaletteChoice::kAuto) {
-    watch.Lap(times.palette);
-    Candidate c = Searched(fitted, chosen, rd);
-    watch.Lap(times.search);
-    c = Settle(fitted, std::move(c), rd, false);
-    watch.Lap(times.rounds);
-    return c;
+    return SearchedAndSettled(fitted, chosen, rd, false, watch, times);
   }
   const Palette refined = RefineForNearest(fitted, chosen, kNearestRounds, rd.threads);
   watch.Lap(times.palette);
