@@ -1,15 +1,21 @@
 // pkzip: "-z ARCHIVE" sets the archive comment from standard input;
-// "-a ARCHIVE FILE..." adds or replaces files; wildcards are expanded here,
-// as DOS programs do, so "*.RLE" finds "sunset.rle".
+// "-a ARCHIVE FILE..." adds or replaces files. A run sets the comment on
+// every start, so pkzip itself links no shared library and starts quickly;
+// adding goes through libzip, which pkzip-add, installed beside it, opens.
 
-#include "archive/add_files.h"
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "archive/comment_writer.h"
-#include "archive/file_operands.h"
+#include "archive/tool_error.h"
 #include "archive/tool_options.h"
 #include "dos/fd.h"
 
 namespace kavrin {
 namespace {
+
+constexpr char kAdder[] = "pkzip-add";
 
 int SetComment(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
   // As before with a stream: what could be read is the comment.
@@ -19,18 +25,26 @@ int SetComment(const ToolContext& context, const ArchiveRef& archive, const std:
   return 0;
 }
 
-int Add(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& files) {
-  if (files.empty()) {
-    context.err << "PKZIP: no files to add to " << archive.dos_path << "\n";
-    return 2;
+// pkzip-add takes the same command line and says what pkzip -a would say;
+// it is looked for only beside pkzip, never through PATH.
+int HandToAdder(const ToolContext& context, const ArchiveRef& archive,
+                const std::vector<Text>& files) {
+  if (context.own_folder.empty()) {
+    throw ToolError("starting", kAdder, DosErrorName(dos::kFileNotFound));
   }
-  FileAdder(context.fs).Add(archive.host_path, archive.dos_path, FilesToAdd(context.fs, files));
-  return 0;
+  const std::string adder = std::string(context.own_folder) + "/" + kAdder;
+  std::vector<std::string> args = {adder, "-a", archive.dos_path};
+  args.insert(args.end(), files.begin(), files.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::execv(adder.c_str(), argv.data());
+  throw ToolError("starting", adder, DosErrorName(DosCodeFromErrno(errno, HostOp::kOpenRead)));
 }
 
 constexpr Command kCommands[] = {
     {"-z", &SetComment, true},
-    {"-a", &Add, false},
+    {"-a", &HandToAdder, false},
 };
 
 }  // namespace

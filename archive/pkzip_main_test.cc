@@ -216,6 +216,26 @@ TEST(PkzipAdd, LeavesTheOldArchiveWholeWhenAFileCannotBeAdded) {
   }
 }
 
+// pkzip on its own still sets comments; -a needs pkzip-add beside it and
+// says so, writing nothing.
+TEST(Pkzip, WithoutItsAdderStillSetsCommentsAndSaysWhatAddingLacks) {
+  const TempFolder folder;
+  folder.Write("B.RLE", "b");
+  ASSERT_EQ(Shell(folder.path(), "zip -q RLE.ZIP B.RLE && mkdir LONE && cp " +
+                                     testing::Quote(std::string(KAVRIN_BIN_DIR) + "/pkzip") +
+                                     " LONE/")
+                .status,
+            0);
+  const testing::Run comment = Shell(folder.path(), "echo B.RLE | LONE/pkzip -z RLE");
+  EXPECT_EQ(comment.status, 0) << comment.err;
+  EXPECT_EQ(CommentLine(PythonView(folder, "RLE.ZIP")), Hex("B.RLE"));
+
+  const testing::Run add = Shell(folder.path(), "LONE/pkzip -a NEW B.RLE");
+  EXPECT_EQ(add.status, 1);
+  EXPECT_EQ(add.err, "PKZIP: starting " + folder.Path("LONE/pkzip-add") + ": File not found\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("NEW.ZIP")));
+}
+
 TEST(Pkzip, RefusesCommandLinesThatSelectNothing) {
   const TempFolder folder;
   for (const std::vector<std::string>& args :

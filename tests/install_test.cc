@@ -16,7 +16,7 @@ TEST(Installed, RotatesWithNothingElseSet) {
       Shell("cmake --install '" KAVRIN_BUILD_DIR "' --prefix '" + prefix.root() + "'");
   ASSERT_EQ(installed.exit_code, 0) << installed.err;
   for (const char* file : {"bin/kavrin", "bin/kavrin-samplegen", "libexec/kavrin/kvcmd",
-                           "libexec/kavrin/pkzip", "libexec/kavrin/pkunzip",
+                           "libexec/kavrin/pkzip", "libexec/kavrin/pkzip-add", "libexec/kavrin/pkunzip",
                            "share/man/man1/kavrin.1"})
     EXPECT_TRUE(prefix.Exists(file)) << file;
   EXPECT_FALSE(prefix.Exists("bin/kvcmd")) << "the companion programs stay off the PATH";

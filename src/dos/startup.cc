@@ -81,16 +81,19 @@ std::string PathWithFolderFirst(const std::optional<std::string>& path,
   return result;
 }
 
+std::string ExecutableFolder() {
+  std::error_code error;
+  const std::filesystem::path exe =
+      std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? "" : exe.parent_path().string();
+}
+
 namespace {
 
 // ChooseProgramFolder for this process and the install layout the library
 // was built for.
 std::string FindProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path exe =
-      std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::string exe_dir = error ? "" : exe.parent_path().string();
-  return ChooseProgramFolder(exe_dir, KAVRIN_LIBEXEC_REL, HoldsInterpreter);
+  return ChooseProgramFolder(ExecutableFolder(), KAVRIN_LIBEXEC_REL, HoldsInterpreter);
 }
 
 }  // namespace

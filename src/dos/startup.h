@@ -28,6 +28,10 @@ std::string ChooseProgramFolder(
 std::string PathWithFolderFirst(const std::optional<std::string>& path,
                                 const std::string& folder);
 
+// The folder of this process's executable, symlinks resolved; "" when the
+// host cannot tell.
+std::string ExecutableFolder();
+
 // The value of the first entry of envp that begins exactly with "COMSPEC=";
 // later duplicates and other spellings do not count.
 std::optional<std::string> FindComspec(char* const* envp);
