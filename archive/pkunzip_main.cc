@@ -4,6 +4,7 @@
 #include "archive/extract.h"
 #include "archive/listing.h"
 #include "archive/tool_error.h"
+#include "archive/tool_mains.h"
 #include "archive/tool_options.h"
 #include "archive/zip_reader.h"
 #include "dos/dos_error.h"
@@ -36,9 +37,9 @@ constexpr Command kCommands[] = {
 };
 
 }  // namespace
-}  // namespace kavrin
 
-int main(int argc, char** argv) {
-  return kavrin::ToolMain("PKUNZIP", "pkunzip [-v] ARCHIVE [NAME...]", kavrin::kCommands, argc,
-                          argv);
+int PkunzipMain(int argc, char** argv) {
+  return ToolMain("PKUNZIP", "pkunzip [-v] ARCHIVE [NAME...]", kCommands, argc, argv);
 }
+
+}  // namespace kavrin

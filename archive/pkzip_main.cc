@@ -9,6 +9,7 @@
 
 #include "archive/comment_writer.h"
 #include "archive/tool_error.h"
+#include "archive/tool_mains.h"
 #include "archive/tool_options.h"
 #include "dos/fd.h"
 
@@ -48,9 +49,10 @@ constexpr Command kCommands[] = {
 };
 
 }  // namespace
-}  // namespace kavrin
 
-int main(int argc, char** argv) {
-  return kavrin::ToolMain("PKZIP", "pkzip -z ARCHIVE < COMMENT | pkzip -a ARCHIVE FILE...",
-                          kavrin::kCommands, argc, argv);
+int PkzipMain(int argc, char** argv) {
+  return ToolMain("PKZIP", "pkzip -z ARCHIVE < COMMENT | pkzip -a ARCHIVE FILE...", kCommands, argc,
+                  argv);
 }
+
+}  // namespace kavrin

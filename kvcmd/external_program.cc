@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "dos/dos_error.h"
 #include "dos/startup.h"
@@ -102,8 +103,19 @@ int Wait(pid_t pid) {
 
 }  // namespace
 
-ExternalPrograms::ExternalPrograms(std::string path_list, char** envp)
-    : envp_(envp) {
+const HeldProgram* HeldProgramFor(std::span<const HeldProgram> table,
+                                  std::string_view host_path) {
+  const size_t cut = host_path.find_last_of('/');
+  Text name = UpperCase(Text(host_path.substr(cut == std::string_view::npos ? 0 : cut + 1)));
+  if (EndsWith(name, ".COM") || EndsWith(name, ".EXE")) name.resize(name.size() - 4);
+  for (const HeldProgram& program : table) {
+    if (UpperCase(Text(program.name)) == name) return &program;
+  }
+  return nullptr;
+}
+
+ExternalPrograms::ExternalPrograms(std::string path_list, char** envp, HeldPrograms held)
+    : envp_(envp), held_(held) {
   size_t start = 0;
   while (start <= path_list.size()) {
     size_t end = path_list.find(':', start);
@@ -152,8 +164,22 @@ void ExternalPrograms::Replace(const std::string& host_path, const std::vector<T
     }
   }
   RestoreSignalsIgnoredForOwnWrites();
+  if (const HeldProgram* held = HeldAt(host_path)) {
+    // What exec would give it: the same file, arguments, environment,
+    // descriptors and signal settings, without a second start of the C
+    // library, which costs more than most lines do.
+    std::exit(held->entry(static_cast<int>(argv.size() - 1), argv.data()));
+  }
   ::execve(host_path.c_str(), argv.data(), envp_);
   ThrowErrno(errno, HostOp::kSpawn);
+}
+
+const HeldProgram* ExternalPrograms::HeldAt(const std::string& host_path) const {
+  const HeldProgram* held = HeldProgramFor(held_.table, host_path);
+  if (held == nullptr || !held_.self) return nullptr;
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0) return nullptr;
+  return FileId{st.st_dev, st.st_ino} == *held_.self ? held : nullptr;
 }
 
 }  // namespace kavrin

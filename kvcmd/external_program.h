@@ -1,8 +1,12 @@
 #pragma once
 // Programs outside the interpreter: found through PATH, run and waited for.
 
+#include <sys/types.h>
+
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/text.h"
@@ -15,11 +19,38 @@ struct StandardFds {
   int err = 2;
 };
 
+// A program this executable holds beside the interpreter, under the file
+// name it is installed as (a link to the executable).
+struct HeldProgram {
+  std::string_view name;
+  int (*entry)(int argc, char** argv);  // its main
+};
+
+// Pure: the entry of table named by host_path's file name, without regard
+// to case and with or without .COM or .EXE; nullptr when none is.
+const HeldProgram* HeldProgramFor(std::span<const HeldProgram> table,
+                                  std::string_view host_path);
+
+// A file as the host identifies it, whatever name reaches it.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileId&) const = default;
+};
+
+// The programs this executable holds, and its own file: a program found
+// through PATH runs inside this process only when it is that very file.
+struct HeldPrograms {
+  std::span<const HeldProgram> table;
+  std::optional<FileId> self;
+};
+
 class ExternalPrograms {
  public:
   // path_list: PATH's value, host folders separated by ':'. envp: the
-  // environment the programs get.
-  ExternalPrograms(std::string path_list, char** envp);
+  // environment the programs get, which must be this process's own for
+  // held programs to run in it.
+  ExternalPrograms(std::string path_list, char** envp, HeldPrograms held = {});
 
   // The host file a command word names: the first PATH folder holding an
   // executable file whose name, without regard to case, is the word with
@@ -34,13 +65,19 @@ class ExternalPrograms {
           StandardFds fds) const;
   // Replaces this process with it, fds as its standard ones, as a shell
   // does with the last command of a line: one process less to start and
-  // wait for. Returns only by throwing DosError, when it cannot be started.
+  // wait for. A held program is not started at all: its main runs here and
+  // this process exits with its status. Returns only by throwing DosError,
+  // when it cannot be started.
   [[noreturn]] void Replace(const std::string& host_path, const std::vector<Text>& arguments,
                             StandardFds fds) const;
 
  private:
+  // The held program host_path is, when it is this executable's own file.
+  const HeldProgram* HeldAt(const std::string& host_path) const;
+
   std::vector<std::string> folders_;
   char** envp_;
+  HeldPrograms held_;
 };
 
 }  // namespace kavrin

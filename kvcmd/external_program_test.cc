@@ -96,5 +96,30 @@ TEST(RunTest, UnstartableProgramIsADosError) {
   EXPECT_THROW(programs.Run(bin.Path("noshebang"), {}, {}), DosError);
 }
 
+int Zero(int, char**) { return 0; }
+
+TEST(HeldProgramForTest, NamesTheProgramByItsFileNameWithoutCaseOrOneExtension) {
+  constexpr HeldProgram kTable[] = {{"kvcmd", &Zero}, {"pkzip", &Zero}, {"pkunzip", &Zero}};
+  const struct {
+    const char* path;
+    const char* expected;  // "-": none of them
+  } cases[] = {
+      {"/usr/libexec/kavrin/pkzip", "pkzip"},
+      {"/bin/PKUNZIP.EXE", "pkunzip"},
+      {"Pkzip.Com", "pkzip"},
+      {"/pkzip/kvcmd", "kvcmd"},
+      {"/bin/pkzip.zip", "-"},
+      {"/bin/pkzip.exe.com", "-"},
+      {"/bin/pkzipx", "-"},
+      {"/bin/command.com", "-"},
+      {"/bin/", "-"},
+      {"", "-"},
+  };
+  for (const auto& c : cases) {
+    const HeldProgram* found = HeldProgramFor(kTable, c.path);
+    EXPECT_EQ(found ? found->name : "-", c.expected) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace kavrin

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,62 @@ TEST_F(InterpreterTest, ProgramsGetSigpipeAndSigxfszAtTheirDefaults) {
     EXPECT_EQ((ignored >> (SIGPIPE - 1)) & 1, 0u) << where;
     EXPECT_EQ((ignored >> (SIGXFSZ - 1)) & 1, 0u) << where;
   }
+}
+
+// The archive tools live in the interpreter's own executable. One that
+// PATH leads to runs inside the interpreter only when it is that very
+// file. The interpreter here is a copy under a name of the user's, with
+// pkzip-add beside it; a pkzip that is another copy must be started, and
+// then looks for pkzip-add beside itself, where there is none.
+TEST_F(InterpreterTest, HeldToolsRunInsideOnlyWhenPathLeadsToTheSameFile) {
+  namespace fs = std::filesystem;
+  const TempDrive own;
+  const fs::path interpreter = own.Path("command.com");
+  fs::copy_file(testing::Program("kvcmd"), interpreter);
+  fs::create_symlink(testing::Program("pkzip-add"), own.Path("pkzip-add"));
+  drive_.Write("A.RLE", "a");
+  const fs::path tool = tools_.Path("pkzip");
+  const struct {
+    const char* how;
+    void (*make)(const fs::path& interpreter, const fs::path& tool);
+    int status;
+    std::string err;
+  } cases[] = {
+      {"link", [](const fs::path& i, const fs::path& t) { fs::create_symlink(i, t); }, 0, ""},
+      {"copy", [](const fs::path& i, const fs::path& t) { fs::copy_file(i, t); }, 1,
+       "PKZIP: starting " + tools_.Path("pkzip-add") + ": File not found\n"},
+  };
+  testing::RunOptions options;
+  options.cwd = drive_.root();
+  options.env = {{"PATH", tools_.root() + ":/usr/bin:/bin"}};
+  options.unset = {"DOSDRIVE_C"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove(tool);
+    c.make(interpreter, tool);
+    const RunResult r = testing::Run({interpreter, "/C", "PKZIP -A NEW A.RLE"}, options);
+    EXPECT_EQ(r.exit_code, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(drive_.Exists("NEW.ZIP"), c.status == 0);
+    fs::remove(drive_.Path("NEW.ZIP"));
+  }
+}
+
+// Started under a name that is none of the archive tools', as a COMSPEC
+// link of the user's may be, it is the interpreter.
+TEST_F(InterpreterTest, TheNameItIsStartedUnderPicksTheProgram) {
+  for (const char* name : {"pkunzip", "command.com"}) {
+    ASSERT_EQ(::symlink(testing::Program("kvcmd").c_str(), tools_.Path(name).c_str()), 0);
+  }
+  testing::RunOptions options;
+  options.cwd = drive_.root();
+  options.unset = {"DOSDRIVE_C"};
+  const RunResult tool = testing::Run({tools_.Path("pkunzip"), "/C", "ECHO hi"}, options);
+  EXPECT_NE(tool.err.find("PKUNZIP"), std::string::npos) << tool.err;
+  const RunResult interpreter =
+      testing::Run({tools_.Path("command.com"), "/C", "ECHO hi"}, options);
+  EXPECT_EQ(interpreter.exit_code, 0);
+  EXPECT_EQ(interpreter.out, "hi\r\n");
 }
 
 // Odd lines are refused or carried out, never a crash or a hang, and

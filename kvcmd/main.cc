@@ -1,38 +1,72 @@
+// One executable, three programs: kvcmd, and the archive tools pkzip and
+// pkunzip, installed as links to it. The name it is started under picks
+// the program; any other name is the interpreter's (COMSPEC may name a
+// link of the user's own). When a command line ends with one of them, the interpreter
+// runs it in its own process (see ExternalPrograms::Replace) rather than
+// starting the C library a second time.
+//
 // kvcmd /C <text>: carries out one command line, as DOS's command
 // interpreter does when started with /C.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
+#include "archive/tool_mains.h"
 #include "dos/dos_fs.h"
 #include "dos/startup.h"
 #include "kvcmd/external_program.h"
 #include "kvcmd/interpreter.h"
 
-int main(int argc, char** argv) {
+namespace kavrin {
+namespace {
+
+int InterpreterMain(int argc, char** argv);
+
+constexpr HeldProgram kPrograms[] = {
+    {"kvcmd", &InterpreterMain},
+    {"pkzip", &PkzipMain},
+    {"pkunzip", &PkunzipMain},
+};
+
+std::optional<FileId> OwnFile() {
+  struct stat st;
+  if (::stat("/proc/self/exe", &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+int InterpreterMain(int argc, char** argv) {
   // By hand as under the utility, the archive tools beside us come first;
   // the break key keeps the setting we were started with.
-  kavrin::StartProgram(/*ignore_sigint=*/false);
-  if (argc < 2 || kavrin::UpperCase(argv[1]) != "/C") {
+  StartProgram(/*ignore_sigint=*/false);
+  if (argc < 2 || UpperCase(argv[1]) != "/C") {
     std::fputs("Usage: kvcmd /C <command line>\r\n", stderr);
     return 1;
   }
-  kavrin::Text text;
+  Text text;
   for (int i = 2; i < argc; ++i) {
     if (i > 2) text += ' ';
     text += argv[i];
   }
   try {
-    const kavrin::DosFileSystem fs = kavrin::DosFileSystem::FromProcess();
+    const DosFileSystem fs = DosFileSystem::FromProcess();
     const char* path = std::getenv("PATH");
-    const kavrin::ExternalPrograms programs(path ? path : "", environ);
-    return kavrin::Interpreter(fs, programs, {}, kavrin::Interpreter::LastProgram::kReplace)
-        .Run(text);
+    const ExternalPrograms programs(path ? path : "", environ, {kPrograms, OwnFile()});
+    return Interpreter(fs, programs, {}, Interpreter::LastProgram::kReplace).Run(text);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kvcmd: %s\r\n", e.what());
     return 1;
   }
+}
+
+}  // namespace
+}  // namespace kavrin
+
+int main(int argc, char** argv) {
+  const kavrin::HeldProgram* program =
+      kavrin::HeldProgramFor(kavrin::kPrograms, argc > 0 ? argv[0] : "");
+  return (program ? program->entry : &kavrin::InterpreterMain)(argc, argv);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/installation.h"
 #include "testing/logo_bytes.h"
 
@@ -20,6 +22,14 @@ TEST(Installed, RotatesWithNothingElseSet) {
                            "share/man/man1/kavrin.1"})
     EXPECT_TRUE(prefix.Exists(file)) << file;
   EXPECT_FALSE(prefix.Exists("bin/kvcmd")) << "the companion programs stay off the PATH";
+  // The archive tools are the interpreter's executable, under their names.
+  for (const char* tool : {"pkzip", "pkunzip"}) {
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(prefix.Path(std::string("libexec/kavrin/") + tool),
+                                            error),
+              "kvcmd")
+        << tool;
+  }
 
   TempDrive drive;
   InstallationLayout layout;
