@@ -1,7 +1,8 @@
 // pkzip: "-z ARCHIVE" sets the archive comment from standard input;
-// "-a ARCHIVE FILE..." adds or replaces files. A run sets the comment on
-// every start, so pkzip itself links no shared library and starts quickly;
-// adding goes through libzip, which pkzip-add, installed beside it, opens.
+// "-a ARCHIVE FILE..." adds or replaces files. Every run sets the comment,
+// so pkzip lives in the interpreter's static executable and opens no shared
+// library; adding goes through libzip, which pkzip-add, installed beside
+// it, opens.
 
 #include <unistd.h>
 
