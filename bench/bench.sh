@@ -42,6 +42,11 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/kavrin-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 echo "making the archives in $work"
 python3 "$root/bench/make_archives.py" "$work" $large
+# Every timed run starts with nothing waiting to be written (the --prepare
+# sync of each row): the peer syncs nothing, so the writeback of its copies
+# of large archives would otherwise fall into the runs after them, ours
+# and its own.
+sync
 
 compare() {  # compare NAME OURS PEER [hyperfine options]: one side-by-side run
   local name=$1 ours=$2 theirs=$3
@@ -70,12 +75,12 @@ for size in $sizes; do
   # start, which hyperfine takes out only roughly, is not timed either side.
   r="$work/rot-$size"
   (unset COMSPEC && export DOSDRIVE_C="$r/ours" && cd "$r/ours" &&
-     compare "rotation-$size" "$bin/kavrin {*}" "$peer $r/peer" -N)
+     compare "rotation-$size" "$bin/kavrin {*}" "$peer $r/peer" -N --prepare sync)
   z="$work/zip-$size"
   # Each timed run changes the comment: the one prepared before it differs.
   compare "comment-$size" "cd '$z/ours' && echo NEW.RLE | '$bin/pkzip' -z RLE" \
     "cd '$z/peer' && echo NEW.RLE | zip -q -z RLE.ZIP" \
-    --prepare "cd '$z/ours' && echo OLD.RLE | '$bin/pkzip' -z RLE && cd '$z/peer' && echo OLD.RLE | '$bin/pkzip' -z RLE"
+    --prepare "cd '$z/ours' && echo OLD.RLE | '$bin/pkzip' -z RLE && cd '$z/peer' && echo OLD.RLE | '$bin/pkzip' -z RLE && sync"
 done
 for count in 20 200 2000 10000; do
   m="$work/many-$count"
@@ -85,11 +90,11 @@ for count in 20 200 2000 10000; do
   # timed on its own: on ext4 the rename over it starts the writeback of
   # the new file (auto_da_alloc), which unzip, deleting first, avoids.
   compare_in "$m" "extract-$count" "$bin/pkunzip M$count $name" "unzip -o -q M$count.ZIP $name" \
-    --prepare "rm -f $name"
-  compare_in "$m" "list-$count" "$bin/pkunzip -v M$count" "unzip -v M$count.ZIP"
+    --prepare "sh -c 'rm -f $name && sync'"
+  compare_in "$m" "list-$count" "$bin/pkunzip -v M$count" "unzip -v M$count.ZIP" --prepare sync
 done
 compare_in "$work/many-200" replace-200 "$bin/pkunzip M200 S00100.RLE" \
-  "unzip -o -q M200.ZIP S00100.RLE"
+  "unzip -o -q M200.ZIP S00100.RLE" --prepare sync
 
 peak() {  # peak resident memory (KB) of the largest process a command starts
   /usr/bin/time -f '%M' sh -c "$1" 2>&1 >/dev/null | tail -n 1
