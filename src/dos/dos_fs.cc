@@ -280,7 +280,7 @@ std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth) const {
 }
 
 // An existing entry, else (for writing) the upper-case 8.3 name to create.
-std::string DosFileSystem::Locate(const Text& dos_path, bool must_exist) const {
+std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must_exist) const {
   const DosPath path = ParseDosPath(dos_path, drives_);
   if (path.components.empty()) return HostFolder(path, 0);
   const std::string folder = HostFolder(path, path.components.size() - 1);
@@ -289,16 +289,24 @@ std::string DosFileSystem::Locate(const Text& dos_path, bool must_exist) const {
   // finds names without regard to case.
   const auto entry = must_exist ? ExistingEntry(folder, path.components.back())
                                 : MatchEntry(folder, path.components.back());
-  if (!entry && must_exist) ThrowDos(dos::kFileNotFound);
+  if (!entry && must_exist) return std::nullopt;
   return JoinHost(folder, entry ? *entry : path.components.back());
 }
 
 std::string DosFileSystem::FindExisting(const Text& dos_path) const {
+  std::optional<std::string> host = Locate(dos_path, true);
+  if (!host) ThrowDos(dos::kFileNotFound);
+  return *host;
+}
+
+// The checks before a write expect nothing there; an exception for each
+// would cost more than the lookup.
+std::optional<std::string> DosFileSystem::FindIfExists(const Text& dos_path) const {
   return Locate(dos_path, true);
 }
 
 std::string DosFileSystem::PathForWrite(const Text& dos_path) const {
-  return Locate(dos_path, false);
+  return *Locate(dos_path, false);
 }
 
 std::vector<DosEntry> DosFileSystem::FindMatching(const Text& dos_pattern) const {

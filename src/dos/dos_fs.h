@@ -18,6 +18,7 @@
 //   ("X:\DIR\NUL" tells whether DIR exists, as on DOS).
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,8 @@ class DosFileSystem {
   // the drive's host folder is missing, 64 for a bad name (wildcards too).
   // "/dev/null" for the null device.
   std::string FindExisting(const Text& dos_path) const;
+  // The same, with nullopt where FindExisting fails with 53.
+  std::optional<std::string> FindIfExists(const Text& dos_path) const;
   // Host path to create or replace: the existing entry that matches, else
   // the folder's host path plus the upper-case 8.3 name. 76 when the folder
   // is missing; "/dev/null" for the null device.
@@ -102,7 +105,8 @@ class DosFileSystem {
 
  private:
   std::string HostFolder(const DosPath& path, size_t depth) const;
-  std::string Locate(const Text& dos_path, bool must_exist) const;
+  // nullopt only when must_exist and the last component is missing.
+  std::optional<std::string> Locate(const Text& dos_path, bool must_exist) const;
 
   DriveMap drives_;
 };

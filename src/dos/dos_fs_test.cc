@@ -149,6 +149,10 @@ TEST_F(DosFileSystemTest, MissingPartsGiveTheirCodes) {
   for (const auto& c : cases) {
     EXPECT_EQ(CodeOf([&] { Fs().FindExisting(c.path); }), c.find) << c.path;
     EXPECT_EQ(CodeOf([&] { Fs().PathForWrite(c.path); }), c.write) << c.path;
+    // Only the missing file itself is no failure for FindIfExists.
+    EXPECT_EQ(CodeOf([&] { EXPECT_EQ(Fs().FindIfExists(c.path), std::nullopt) << c.path; }),
+              c.find == 53 ? 0 : c.find)
+        << c.path;
   }
 }
 

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     const kavrin::ProgramStart start = kavrin::StartProgram(/*ignore_sigint=*/true);
     const kavrin::DosFileSystem fs = kavrin::DosFileSystem::FromProcess();
     kavrin::HostFiles files(fs);
-    kavrin::HostConsole console(STDOUT_FILENO, kavrin::DetectConsoleMode(STDOUT_FILENO));
+    kavrin::HostConsole console(STDOUT_FILENO);
     kavrin::HostSound sound(STDIN_FILENO);
     kavrin::HostCommandRunner runner(environ, fs, start.sigint_ignored_at_start);
     kavrin::StayOnThisProcessor();

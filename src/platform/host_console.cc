@@ -40,7 +40,7 @@ ConsoleMode DetectConsoleMode(int fd) {
 
 HostConsole::~HostConsole() {
   try {
-    if (coloured_ && mode_.terminal) buffer_ += "\x1b[0m";
+    if (coloured_) buffer_ += "\x1b[0m";  // colours are set on terminals only
     Flush();
   } catch (const DosError&) {
     // Nowhere left to report a console that cannot be written.
@@ -48,25 +48,31 @@ HostConsole::~HostConsole() {
 }
 
 void HostConsole::Write(const Text& bytes) {
-  const std::string converted = mode_.utf8 ? Cp437ToUtf8(bytes) : bytes;
+  const ConsoleMode& mode = Mode();
+  const std::string converted = mode.utf8 ? Cp437ToUtf8(bytes) : bytes;
   bool line_ended = false;
   for (char c : converted) {
     if (c == '\n') {
-      if (!mode_.terminal) buffer_ += '\r';
+      if (!mode.terminal) buffer_ += '\r';
       line_ended = true;
     }
     buffer_ += c;
   }
-  if ((line_ended && mode_.terminal) || buffer_.size() >= kFlushSize) Flush();
+  if ((line_ended && mode.terminal) || buffer_.size() >= kFlushSize) Flush();
 }
 
 void HostConsole::SetColour(int foreground, int background) {
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
     ThrowDos(dos::kIllegalFunctionCall);
   }
-  if (!mode_.terminal) return;
+  if (!Mode().terminal) return;
   buffer_ += Sgr(foreground, background);
   coloured_ = true;
+}
+
+const ConsoleMode& HostConsole::Mode() {
+  if (!mode_) mode_ = DetectConsoleMode(fd_);
+  return *mode_;
 }
 
 // The bytes leave the buffer before they are written: after a failed write

@@ -1,6 +1,7 @@
 #pragma once
 // The console over a host file descriptor (standard output).
 
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
@@ -23,6 +24,9 @@ ConsoleMode DetectConsoleMode(int fd);
 // code. The destructor flushes (errors ignored) and resets colours it set.
 class HostConsole : public Console {
  public:
+  // The mode DetectConsoleMode(fd) finds, asked for at the first write or
+  // colour: a run that shows nothing never loads the locale.
+  explicit HostConsole(int fd) : fd_(fd) {}
   HostConsole(int fd, ConsoleMode mode) : fd_(fd), mode_(mode) {}
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
@@ -34,8 +38,10 @@ class HostConsole : public Console {
   void Flush() override;
 
  private:
+  const ConsoleMode& Mode();
+
   int fd_;
-  ConsoleMode mode_;
+  std::optional<ConsoleMode> mode_;
   std::string buffer_;
   bool coloured_ = false;
 };

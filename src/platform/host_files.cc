@@ -156,13 +156,9 @@ FileFacts HostFiles::Examine(const Text& dos_path) {
     facts.exists = true;  // not a plain file
     return facts;
   }
-  std::string host;
-  try {
-    host = fs_.FindExisting(dos_path);
-  } catch (const DosError& e) {
-    if (e.code() == dos::kFileNotFound) return facts;
-    throw;
-  }
+  const std::optional<std::string> found = fs_.FindIfExists(dos_path);
+  if (!found) return facts;
+  const std::string& host = *found;
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) {
     if (errno == ENOENT) return facts;
