@@ -176,7 +176,9 @@ void ExternalPrograms::Replace(const std::string& host_path, const std::vector<T
 
 const HeldProgram* ExternalPrograms::HeldAt(const std::string& host_path) const {
   const HeldProgram* held = HeldProgramFor(held_.table, host_path);
-  if (held == nullptr || !held_.self) return nullptr;
+  // Inside, the program sees this process's environment, so that must be
+  // the one it is to get.
+  if (held == nullptr || !held_.self || envp_ != environ) return nullptr;
   struct stat st;
   if (::stat(host_path.c_str(), &st) != 0) return nullptr;
   return FileId{st.st_dev, st.st_ino} == *held_.self ? held : nullptr;

@@ -48,8 +48,8 @@ struct HeldPrograms {
 class ExternalPrograms {
  public:
   // path_list: PATH's value, host folders separated by ':'. envp: the
-  // environment the programs get, which must be this process's own for
-  // held programs to run in it.
+  // environment the programs get; held programs run inside only while it
+  // is this process's own (environ).
   ExternalPrograms(std::string path_list, char** envp, HeldPrograms held = {});
 
   // The host file a command word names: the first PATH folder holding an
