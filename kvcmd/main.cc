@@ -1,9 +1,9 @@
 // One executable, three programs: kvcmd, and the archive tools pkzip and
 // pkunzip, installed as links to it. The name it is started under picks
 // the program; any other name is the interpreter's (COMSPEC may name a
-// link of the user's own). When a command line ends with one of them, the interpreter
-// runs it in its own process (see ExternalPrograms::Replace) rather than
-// starting the C library a second time.
+// link of the user's own). When a command line ends with one of the
+// tools, the interpreter runs it in its own process (see
+// ExternalPrograms::Replace) rather than starting the C library again.
 //
 // kvcmd /C <text>: carries out one command line, as DOS's command
 // interpreter does when started with /C.
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "archive/tool_mains.h"
 #include "dos/dos_fs.h"
