@@ -13,6 +13,7 @@
 #include "archive/tool_mains.h"
 #include "archive/tool_options.h"
 #include "dos/fd.h"
+#include "dos/startup.h"
 
 namespace kavrin {
 namespace {
@@ -29,12 +30,12 @@ int SetComment(const ToolContext& context, const ArchiveRef& archive, const std:
 
 // pkzip-add takes the same command line and says what pkzip -a would say;
 // it is looked for only beside pkzip, never through PATH.
-int HandToAdder(const ToolContext& context, const ArchiveRef& archive,
-                const std::vector<Text>& files) {
-  if (context.own_folder.empty()) {
+int HandToAdder(const ToolContext&, const ArchiveRef& archive, const std::vector<Text>& files) {
+  const std::string own_folder = ExecutableFolder();
+  if (own_folder.empty()) {
     throw ToolError("starting", kAdder, DosErrorName(dos::kFileNotFound));
   }
-  const std::string adder = std::string(context.own_folder) + "/" + kAdder;
+  const std::string adder = own_folder + "/" + kAdder;
   std::vector<std::string> args = {adder, "-a", archive.dos_path};
   args.insert(args.end(), files.begin(), files.end());
   std::vector<char*> argv;

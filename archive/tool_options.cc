@@ -81,11 +81,10 @@ int ToolMain(std::string_view tool, std::string_view usage, std::span<const Comm
     // The same start-up as every program of the project, so that the tools
     // see the environment the others see.
     StartProgram(/*ignore_sigint=*/false);
-    const std::string own_folder = ExecutableFolder();
     const DosFileSystem fs = DosFileSystem::FromProcess();
     ToolOutput out(STDOUT_FILENO, ToolOutput::Mode::kBuffered);
     ToolOutput err(STDERR_FILENO, ToolOutput::Mode::kUnbuffered);
-    const ToolContext context{fs, STDIN_FILENO, out, err, own_folder};
+    const ToolContext context{fs, STDIN_FILENO, out, err};
     return RunTool(tool, usage, table, std::vector<std::string>(argv + 1, argv + argc), context);
   } catch (const DosError& e) {
     ToolOutput(STDERR_FILENO, ToolOutput::Mode::kUnbuffered)

@@ -19,7 +19,6 @@ struct ToolContext {
   int in;  // the standard input's descriptor
   ToolOutput& out;
   ToolOutput& err;
-  std::string_view own_folder;  // where this tool's executable is; "" when unknown
 };
 
 // The archive an action works on.
