@@ -198,10 +198,18 @@ std::vector<size_t> MembersNamed(std::span<const MemberName> members, const Text
 
 namespace {
 
+// Where the base of an 8.3 name ends: at its dot, or at its end.
+size_t BaseEnd(std::string_view name) { return std::min(name.find('.'), name.size()); }
+
+// The form of a shown name; none for a folder entry.
+Form FormOfShown(const ShownParts& shown) {
+  return shown.folder() ? Form() : FormOfFile(shown.bytes());
+}
+
 // Whether name has the shape of a numbered form ("LANDSC~1.RLE",
 // "~12.RLE"): "~" and a number from 1 up ending the base.
 bool CouldBeNumbered(std::string_view name) {
-  const size_t dot = std::min(name.find('.'), name.size());
+  const size_t dot = BaseEnd(name);
   const size_t tilde = name.rfind('~', dot);
   if (tilde == std::string_view::npos || tilde + 1 >= dot || name[tilde + 1] == '0') return false;
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tilde) + 1,
@@ -221,18 +229,19 @@ size_t ShortestRoom(size_t count) {
 // Two forms can be numbered alike only when their extensions and the
 // first `room` characters of their bases agree (a numbered name is the
 // base's first characters, "~", the number and the extension, and the
-// last "~" tells where the number starts).
-Text GroupOf(std::string_view form, size_t room) {
-  const size_t dot = std::min(form.find('.'), form.size());
-  return Text(form.substr(dot)) + '|' + Text(form.substr(0, std::min(dot, room)));
+// last "~" tells where the number starts). The key of a group: the
+// extension of name and at most room of its first start_length bytes.
+Text GroupKey(std::string_view name, size_t start_length, size_t room) {
+  return Text(name.substr(BaseEnd(name))) + '|' +
+         Text(name.substr(0, std::min(start_length, room)));
 }
+
+Text GroupOf(std::string_view form, size_t room) { return GroupKey(form, BaseEnd(form), room); }
 
 // The group of the forms that could be numbered as name, one that
 // CouldBeNumbered: what stands before its number is their base's start.
 Text GroupOfNumbered(std::string_view name, size_t room) {
-  const size_t dot = std::min(name.find('.'), name.size());
-  const size_t tilde = name.rfind('~', dot);
-  return Text(name.substr(dot)) + '|' + Text(name.substr(0, std::min(tilde, room)));
+  return GroupKey(name, name.rfind('~', BaseEnd(name)), room);
 }
 
 struct Hit {
@@ -255,7 +264,7 @@ std::unordered_map<size_t, Text> NamesAmong(size_t count,
   for (size_t i = 0; i < count; ++i) {
     const StoredName stored = stored_name(i);
     const ShownParts shown(stored.bytes, stored.utf8);
-    const Form held = shown.folder() ? Form() : FormOfFile(shown.bytes());
+    const Form held = FormOfShown(shown);
     const std::string_view form = held.view();
     if (form.empty()) continue;
     if (HasBase(form) && CouldBeNumbered(form)) numbered_forms.emplace(form);
@@ -288,7 +297,7 @@ std::vector<FoundMember> FindMembers(size_t count,
   for (size_t i = 0; i < count; ++i) {
     const StoredName stored = stored_name(i);
     const ShownParts shown(stored.bytes, stored.utf8);
-    const Form held = shown.folder() ? Form() : FormOfFile(shown.bytes());
+    const Form held = FormOfShown(shown);
     const std::string_view form = held.view();
     const bool keeps_form = !form_taken && HasBase(form) && form == dos_request;
     if (!keeps_form && stored.bytes != request && !shown.Is(request)) continue;

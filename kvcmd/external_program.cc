@@ -70,18 +70,11 @@ std::optional<std::string> FindIn(const std::string& folder,
   return best;
 }
 
-// posix_spawn's resources, released on every path out.
-struct SpawnSetup {
+// posix_spawn's file actions, released on every path out.
+struct FileActions {
   posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
 };
 
 std::vector<char*> Argv(const std::string& host_path, const std::vector<Text>& arguments) {
@@ -136,20 +129,18 @@ std::optional<std::string> ExternalPrograms::Find(const Text& word) const {
 int ExternalPrograms::Run(const std::string& host_path,
                           const std::vector<Text>& arguments,
                           StandardFds fds) const {
-  SpawnSetup setup;
+  FileActions files;
   const int wanted[3] = {fds.in, fds.out, fds.err};
   for (int target = 0; target < 3; ++target)
     if (wanted[target] != target)
-      posix_spawn_file_actions_adddup2(&setup.actions, wanted[target], target);
-  const sigset_t defaults = SignalsIgnoredForOwnWrites();
-  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
+      posix_spawn_file_actions_adddup2(&files.actions, wanted[target], target);
+  const SpawnSignalDefaults defaults;
 
   std::vector<char*> argv = Argv(host_path, arguments);
 
   pid_t pid;
-  const int rc = posix_spawn(&pid, host_path.c_str(), &setup.actions,
-                             &setup.attributes, argv.data(), envp_);
+  const int rc = posix_spawn(&pid, host_path.c_str(), &files.actions, defaults.get(),
+                             argv.data(), envp_);
   if (rc != 0) ThrowErrno(rc, HostOp::kSpawn);
   return Wait(pid);
 }

@@ -116,12 +116,17 @@ void PrepareEnvironment(const std::string& program_folder) {
 // temporary file half written.
 constexpr int kIgnoredForOwnWrites[] = {SIGPIPE, SIGXFSZ};
 
-sigset_t SignalsIgnoredForOwnWrites() {
+SpawnSignalDefaults::SpawnSignalDefaults(bool sigint_too) {
+  posix_spawnattr_init(&attributes_);
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kIgnoredForOwnWrites) sigaddset(&set, sig);
-  return set;
+  if (sigint_too) sigaddset(&set, SIGINT);
+  posix_spawnattr_setsigdefault(&attributes_, &set);
+  posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
 }
+
+SpawnSignalDefaults::~SpawnSignalDefaults() { posix_spawnattr_destroy(&attributes_); }
 
 void RestoreSignalsIgnoredForOwnWrites() {
   for (int sig : kIgnoredForOwnWrites) signal(sig, SIG_DFL);

@@ -4,6 +4,7 @@
 // find each other.
 
 #include <signal.h>
+#include <spawn.h>
 
 #include <functional>
 #include <optional>
@@ -40,10 +41,23 @@ std::optional<std::string> FindComspec(char* const* envp);
 // the front of PATH. An empty folder changes nothing.
 void PrepareEnvironment(const std::string& program_folder);
 
-// The signals StartProgram ignores for the program's own writes (SIGPIPE,
-// SIGXFSZ: a write error instead of death). Every program a program of the
-// project starts gets them back at their defaults.
-sigset_t SignalsIgnoredForOwnWrites();
+// StartProgram ignores SIGPIPE and SIGXFSZ for the program's own writes (a
+// write error instead of death). Every program a program of the project
+// starts gets them back at their defaults.
+
+// posix_spawn attributes that give the started program those defaults,
+// and SIGINT's too when sigint_too.
+class SpawnSignalDefaults {
+ public:
+  explicit SpawnSignalDefaults(bool sigint_too = false);
+  ~SpawnSignalDefaults();
+  SpawnSignalDefaults(const SpawnSignalDefaults&) = delete;
+  SpawnSignalDefaults& operator=(const SpawnSignalDefaults&) = delete;
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
 // Gives them their defaults, just before this process becomes another
 // program (exec).
 void RestoreSignalsIgnoredForOwnWrites();

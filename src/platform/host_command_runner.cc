@@ -22,13 +22,6 @@ namespace {
 
 constexpr char kDefaultInterpreter[] = "C:\\COMMAND.COM";
 
-// posix_spawn's resources, released on every path out.
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  SpawnAttributes() { posix_spawnattr_init(&attributes); }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-};
-
 // posix_spawn can give a signal its default action but cannot ignore one:
 // when the interpreter must ignore SIGINT and we do not, we ignore it for
 // the moment of the start. The program itself ignores SIGINT all along, so
@@ -56,13 +49,9 @@ class SigintIgnoredForSpawn {
 // defaults: pipes inside the interpreter's commands must end as usual.
 int Spawn(pid_t* pid, const char* path, char* const* argv, char* const* envp,
           bool sigint_ignored) {
-  SpawnAttributes spawn;
-  sigset_t defaults = SignalsIgnoredForOwnWrites();
-  if (!sigint_ignored) sigaddset(&defaults, SIGINT);
-  posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);
-  posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGDEF);
+  const SpawnSignalDefaults defaults(/*sigint_too=*/!sigint_ignored);
   const SigintIgnoredForSpawn sigint(sigint_ignored);
-  return posix_spawn(pid, path, nullptr, &spawn.attributes, argv, envp);
+  return posix_spawn(pid, path, nullptr, defaults.get(), argv, envp);
 }
 
 int WaitFor(pid_t pid) {
