@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/value.h"
+#include "kavrin/platform/value.h"
 
 namespace kavrin {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "catalogue/listing_reader.h"
+#include "kavrin/catalogue/listing_reader.h"
 #include "dos/dos_error.h"
-#include "platform/line_reader.h"
+#include "kavrin/platform/line_reader.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "catalogue/catalogue_order.h"
-#include "catalogue/listing_reader.h"
+#include "kavrin/catalogue/catalogue_order.h"
+#include "kavrin/catalogue/listing_reader.h"
 #include "logo/thousands.h"
-#include "platform/line_reader.h"
-#include "run/run_state.h"
-#include "rotation/next_logo.h"
+#include "kavrin/platform/line_reader.h"
+#include "kavrin/run/run_state.h"
+#include "kavrin/rotation/next_logo.h"
 
 namespace kavrin {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "archive/listing.h"
 #include "archive/member_names.h"
-#include "run/run_state.h"
+#include "kavrin/run/run_state.h"
 
 namespace kavrin {
 

@@ -10,12 +10,12 @@
 #include <stdexcept>
 
 #include "archive/tool_error.h"
-#include "catalogue/listing_reader.h"
+#include "kavrin/catalogue/listing_reader.h"
 #include "dos/atomic_file.h"
 #include "dos/fd.h"
 #include "dos/host_open.h"
-#include "driver/command_words.h"
-#include "run/run_state.h"
+#include "kavrin/driver/command_words.h"
+#include "kavrin/run/run_state.h"
 
 namespace kavrin {
 namespace {

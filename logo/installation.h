@@ -10,7 +10,7 @@
 
 #include "archive/tool_options.h"
 #include "dos/dos_fs.h"
-#include "run/settings.h"
+#include "kavrin/run/settings.h"
 
 namespace kavrin {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "archive/tool_error.h"
-#include "driver/banner.h"
-#include "platform/host_turns.h"
+#include "kavrin/driver/banner.h"
+#include "kavrin/platform/host_turns.h"
 
 namespace kavrin {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/command_runner.h"
+#include "kavrin/platform/command_runner.h"
 
 namespace kavrin {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
+#include "kavrin/platform/console.h"
 
 namespace kavrin {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/line_reader.h"
+#include "kavrin/platform/files.h"
+#include "kavrin/platform/line_reader.h"
 
 namespace kavrin {
 

@@ -2,7 +2,7 @@
 // Tests: the recording fakes of every platform service, bundled as a run
 // sees them, with the run's one printer.
 
-#include "platform/services.h"
+#include "kavrin/platform/services.h"
 #include "testing/fake_command_runner.h"
 #include "testing/fake_console.h"
 #include "testing/fake_files.h"

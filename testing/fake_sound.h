@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound.h"
+#include "kavrin/platform/sound.h"
 
 namespace kavrin {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/turns.h"
+#include "kavrin/platform/turns.h"
 
 namespace kavrin {
 

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "dos/startup.h"
-#include "platform/host_pause.h"
+#include "kavrin/platform/host_pause.h"
 
 namespace kavrin {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/listing.h"
-#include "catalogue/listing_reader.h"
+#include "kavrin/catalogue/listing_reader.h"
 #include "testing/fake_platform.h"
 
 namespace kavrin {

@@ -1,0 +1,15 @@
+#include "kavrin/platform/file_checks.h"
+
+#include "dos/dos_error.h"
+
+namespace kavrin {
+
+void RefuseScratch(Files& files, const Text& dos_path) {
+  if (const uint16_t code = ScratchRefusal(files.Examine(dos_path))) ThrowDos(code);
+}
+
+void RefuseToReplace(Files& files, const Text& dos_path) {
+  if (const uint16_t code = ReplaceRefusal(files.Examine(dos_path))) ThrowDos(code);
+}
+
+}  // namespace kavrin

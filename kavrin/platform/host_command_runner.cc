@@ -1,0 +1,135 @@
+#include "kavrin/platform/host_command_runner.h"
+
+#include <sched.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "dos/dos_error.h"
+#include "dos/startup.h"
+
+extern char** environ;
+
+namespace kavrin {
+
+namespace {
+
+constexpr char kDefaultInterpreter[] = "C:\\COMMAND.COM";
+
+// posix_spawn can give a signal its default action but cannot ignore one:
+// when the interpreter must ignore SIGINT and we do not, we ignore it for
+// the moment of the start. The program itself ignores SIGINT all along, so
+// in a run this costs nothing.
+class SigintIgnoredForSpawn {
+ public:
+  explicit SigintIgnoredForSpawn(bool wanted) {
+    sigaction(SIGINT, nullptr, &saved_);
+    changed_ = wanted && saved_.sa_handler != SIG_IGN;
+    if (changed_) signal(SIGINT, SIG_IGN);
+  }
+  ~SigintIgnoredForSpawn() {
+    if (changed_) sigaction(SIGINT, &saved_, nullptr);
+  }
+  SigintIgnoredForSpawn(const SigintIgnoredForSpawn&) = delete;
+  SigintIgnoredForSpawn& operator=(const SigintIgnoredForSpawn&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+  bool changed_ = false;
+};
+
+// vfork semantics: no copy of our page tables, and exec's error comes back
+// as the result. The signals ignored for our own writes go back to their
+// defaults: pipes inside the interpreter's commands must end as usual.
+int Spawn(pid_t* pid, const char* path, char* const* argv, char* const* envp,
+          bool sigint_ignored) {
+  const SpawnSignalDefaults defaults(/*sigint_too=*/!sigint_ignored);
+  const SigintIgnoredForSpawn sigint(sigint_ignored);
+  return posix_spawn(pid, path, nullptr, defaults.get(), argv, envp);
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// The processes the interpreter started and left running when it ended (a
+// tool still renaming its file after Ctrl-C ended the interpreter) come to
+// this process, their subreaper; the command is over when they are too.
+// The interpreter and the archive tools start no daemon that would hold
+// the run up.
+void WaitForLeftovers() {
+  int status;
+  for (;;) {
+    if (waitpid(-1, &status, 0) >= 0) continue;
+    if (errno != EINTR) return;
+  }
+}
+
+}  // namespace
+
+HostCommandRunner::HostCommandRunner(char* const* envp, const DosFileSystem& fs,
+                                     bool sigint_ignored_at_start)
+    : envp_(envp),
+      follows_environ_(envp == environ),
+      fs_(fs),
+      sigint_ignored_(sigint_ignored_at_start) {
+  (void)prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+// setenv may reallocate environ, leaving the pointer taken at construction
+// dangling.
+char* const* HostCommandRunner::Environment() const {
+  return follows_environ_ ? environ : envp_;
+}
+
+std::string HostCommandRunner::InterpreterPath() const {
+  const std::optional<std::string> comspec = FindComspec(Environment());
+  if (comspec && comspec->starts_with("/")) return *comspec;
+  const Text dos_path = comspec ? *comspec : kDefaultInterpreter;
+  if (dos_path.empty()) ThrowDos(dos::kIllegalFunctionCall);
+  try {
+    return fs_.FindExisting(dos_path);
+  } catch (const DosError&) {
+    ThrowDos(dos::kIllegalFunctionCall);
+  }
+}
+
+CommandEnd HostCommandRunner::Start(const Text& text) {
+  std::string path = InterpreterPath();
+  std::string switch_c = "/C";
+  std::string command = text;
+  char* argv[] = {path.data(), switch_c.data(), command.data(), nullptr};
+
+  pid_t pid;
+  const int spawn_error = Spawn(&pid, path.c_str(), argv, Environment(), sigint_ignored_);
+  if (spawn_error != 0) ThrowErrno(spawn_error, HostOp::kSpawn);
+  const int status = WaitFor(pid);
+  WaitForLeftovers();
+  return CommandEnd{WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+// A run's commands never run side by side, yet each new process goes to the
+// idlest processor, so every start and every end wakes a processor from
+// idle (on a virtual machine a trip through the hypervisor each time) and
+// each program starts with cold caches. On one processor the hand-over is
+// a plain switch: a rotation took about a quarter less time on the
+// development machine.
+void StayOnThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0 || cpu >= CPU_SETSIZE) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  (void)sched_setaffinity(0, sizeof one, &one);
+}
+
+}  // namespace kavrin

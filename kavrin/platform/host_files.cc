@@ -1,0 +1,207 @@
+#include "kavrin/platform/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "dos/dos_attributes.h"
+#include "dos/dos_error.h"
+#include "dos/fd.h"
+#include "dos/host_open.h"
+#include "kavrin/platform/line_reader.h"
+
+namespace kavrin {
+
+namespace {
+
+constexpr int kMaxFileNumber = 255;
+
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> IdentityOf(const std::string& host_path) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+int FlagsFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kInput: return O_RDONLY;
+    case OpenMode::kOutput: return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+    case OpenMode::kAppend: return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
+  }
+  return O_RDONLY;
+}
+
+size_t ReadSome(int fd, char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = read(fd, buffer, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) ThrowErrno(errno, HostOp::kRead);
+  }
+}
+
+}  // namespace
+
+struct HostFiles::OpenFile {
+  int fd = -1;
+  OpenMode mode = OpenMode::kInput;
+  std::optional<Identity> identity;  // none for the null device
+  std::unique_ptr<LineReader> reader;
+};
+
+HostFiles::HostFiles(const DosFileSystem& fs) : fs_(fs) {}
+
+HostFiles::~HostFiles() {
+  for (auto& [number, file] : open_) close(file->fd);
+}
+
+int HostFiles::FreeFile() {
+  for (int number = 1; number <= kMaxFileNumber; ++number)
+    if (open_.count(number) == 0) return number;
+  ThrowDos(dos::kTooManyFiles);
+}
+
+bool HostFiles::IsOpen(const std::string& host_path) const {
+  const auto identity = IdentityOf(host_path);
+  if (!identity) return false;
+  for (const auto& [number, file] : open_)
+    if (file->identity == identity) return true;
+  return false;
+}
+
+void HostFiles::Open(const Text& dos_path, OpenMode mode, int number) {
+  if (number < 1 || number > kMaxFileNumber) ThrowDos(dos::kIllegalFunctionCall);
+  if (open_.count(number) != 0) ThrowDos(dos::kFileAlreadyOpen);
+  const bool input = mode == OpenMode::kInput;
+  const std::string host = input ? fs_.FindExisting(dos_path) : fs_.PathForWrite(dos_path);
+  const bool null_device = fs_.IsNullDevice(dos_path);
+  // Checked before opening: opening for output would already have emptied
+  // the file that is open under another number.
+  if (!null_device && IsOpen(host)) ThrowDos(dos::kFileAlreadyOpen);
+
+  auto file = std::make_unique<OpenFile>();
+  file->fd = OpenPlainFile(host, FlagsFor(mode), input ? HostOp::kOpenRead : HostOp::kOpenWrite);
+  file->mode = mode;
+  if (!null_device) file->identity = IdentityOf(host);
+  if (input) {
+    const int fd = file->fd;
+    file->reader = std::make_unique<LineReader>(
+        [fd](char* buffer, size_t size) { return ReadSome(fd, buffer, size); });
+  }
+  open_[number] = std::move(file);
+}
+
+// Reading a number that is not open for input is a bad call, as a bad
+// argument to any other function.
+LineReader& HostFiles::ReaderOf(int number) {
+  const auto found = open_.find(number);
+  if (found == open_.end() || !found->second->reader) ThrowDos(dos::kIllegalFunctionCall);
+  return *found->second->reader;
+}
+
+bool HostFiles::AtEnd(int number) { return ReaderOf(number).AtEnd(); }
+
+Text HostFiles::ReadLine(int number) { return ReaderOf(number).ReadLine(); }
+
+// Closing a number that is not open does nothing, as in BASIC.
+void HostFiles::Close(int number) {
+  const auto found = open_.find(number);
+  if (found == open_.end()) return;
+  const int fd = found->second->fd;
+  open_.erase(found);
+  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, HostOp::kClose);
+}
+
+// Every file is closed even when one of them fails; the first failure is
+// reported.
+void HostFiles::CloseAll() {
+  int first_error = 0;
+  for (auto& [number, file] : open_)
+    if (close(file->fd) != 0 && errno != EINTR && first_error == 0) first_error = errno;
+  open_.clear();
+  if (first_error != 0) ThrowErrno(first_error, HostOp::kClose);
+}
+
+// As KILL: every file matching the name (wildcards allowed) goes, folders
+// stay; nothing goes when one of them is open or read-only.
+void HostFiles::Delete(const Text& dos_path) {
+  std::vector<std::string> victims;
+  for (const DosEntry& entry : fs_.FindMatching(dos_path))
+    if (!entry.is_folder) victims.push_back(entry.host_path);
+  if (victims.empty()) ThrowDos(dos::kFileNotFound);
+  for (const std::string& host : victims) {
+    if (IsOpen(host)) ThrowDos(dos::kFileAlreadyOpen);
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) ThrowErrno(errno, HostOp::kDelete);
+    if (S_ISLNK(st.st_mode) || IsReadOnly(st.st_mode) ||
+        (access(host.c_str(), W_OK) != 0 && errno == EACCES))
+      ThrowDos(dos::kPathFileAccessError);
+  }
+  for (const std::string& host : victims)
+    if (unlink(host.c_str()) != 0) ThrowErrno(errno, HostOp::kDelete);
+}
+
+FileFacts HostFiles::Examine(const Text& dos_path) {
+  FileFacts facts;
+  if (fs_.IsNullDevice(dos_path)) {
+    facts.exists = true;  // not a plain file
+    return facts;
+  }
+  const std::optional<std::string> found = fs_.FindIfExists(dos_path);
+  if (!found) return facts;
+  const std::string& host = *found;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) {
+    if (errno == ENOENT) return facts;
+    ThrowErrno(errno, HostOp::kOpenRead);
+  }
+  facts.exists = true;
+  if (S_ISLNK(st.st_mode)) {
+    facts.link = true;
+    if (stat(host.c_str(), &st) != 0) {
+      facts.target_missing = true;
+      return facts;
+    }
+  }
+  facts.plain = S_ISREG(st.st_mode);
+  facts.other_names = !S_ISDIR(st.st_mode) && st.st_nlink > 1;  // a folder counts its subfolders
+  facts.read_only = IsReadOnly(st.st_mode);
+  facts.owner_kept = CanGiveOwner(st.st_uid, st.st_gid);
+  facts.size = static_cast<uint64_t>(st.st_size);
+  facts.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return facts;
+}
+
+uint32_t HostFiles::Crc32(const Text& dos_path) {
+  const UniqueFd fd(
+      OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY | O_NOFOLLOW, HostOp::kOpenRead));
+  uLong crc = crc32(0L, Z_NULL, 0);
+  char buffer[65536];
+  for (size_t got; (got = ReadSome(fd.get(), buffer, sizeof buffer)) > 0;)
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
+  return static_cast<uint32_t>(crc);
+}
+
+std::string HostFiles::ReadStart(const Text& dos_path, size_t count) {
+  const UniqueFd fd(OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY, HostOp::kOpenRead));
+  std::string bytes(count, '\0');
+  size_t got = 0;
+  while (got < count) {
+    const size_t n = ReadSome(fd.get(), bytes.data() + got, count - got);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace kavrin

@@ -1,0 +1,53 @@
+#pragma once
+// Files over the DOS file system of this process. File numbers run from 1
+// to 255 (5 outside). A file is "already open" when the same host file is
+// open under another number, whatever name reached it; the null device may
+// be open many times. Reading a number not open for input is 5.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "dos/dos_fs.h"
+#include "kavrin/platform/files.h"
+
+namespace kavrin {
+
+class LineReader;
+
+class HostFiles : public Files {
+ public:
+  explicit HostFiles(const DosFileSystem& fs);
+  ~HostFiles() override;
+  HostFiles(const HostFiles&) = delete;
+  HostFiles& operator=(const HostFiles&) = delete;
+
+  int FreeFile() override;
+  // 75 for a folder, a pipe, a socket or a device other than NUL. Output
+  // empties the file; append keeps it. The utility writes only its own
+  // scratch files, so output and append never go through a link (75) and
+  // refuse a read-only file, root or not.
+  void Open(const Text& dos_path, OpenMode mode, int number) override;
+  bool AtEnd(int number) override;
+  Text ReadLine(int number) override;
+  void Close(int number) override;  // a number not open: nothing happens
+  void CloseAll() override;
+  // As KILL: the name may hold wildcards; every matching file is deleted,
+  // folders are not. 55 when one is open, 75 when one is read-only or a
+  // link (a link is never deleted, nor what it points at); then nothing is
+  // deleted.
+  void Delete(const Text& dos_path) override;
+  FileFacts Examine(const Text& dos_path) override;
+  uint32_t Crc32(const Text& dos_path) override;
+  std::string ReadStart(const Text& dos_path, size_t count) override;
+
+ private:
+  struct OpenFile;
+  bool IsOpen(const std::string& host_path) const;
+  LineReader& ReaderOf(int number);
+
+  const DosFileSystem& fs_;
+  std::map<int, std::unique_ptr<OpenFile>> open_;
+};
+
+}  // namespace kavrin

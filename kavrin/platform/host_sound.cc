@@ -1,0 +1,215 @@
+#include "kavrin/platform/host_sound.h"
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "dos/dos_error.h"
+#include "dos/shared_library.h"
+
+namespace kavrin {
+
+// libasound, opened at the first tone: a run that goes well plays none
+// and so never pays for loading it.
+struct Alsa {
+  decltype(&snd_lib_error_set_handler) lib_error_set_handler;
+  decltype(&snd_pcm_open) pcm_open;
+  decltype(&snd_pcm_nonblock) pcm_nonblock;
+  decltype(&snd_pcm_set_params) pcm_set_params;
+  decltype(&snd_pcm_close) pcm_close;
+  decltype(&snd_pcm_drop) pcm_drop;
+  decltype(&snd_pcm_drain) pcm_drain;
+  decltype(&snd_pcm_prepare) pcm_prepare;
+  decltype(&snd_pcm_writei) pcm_writei;
+  decltype(&snd_pcm_recover) pcm_recover;
+  bool ok = false;
+
+  explicit Alsa(const SharedLibrary& lib) {
+    ok = lib.Bind(lib_error_set_handler, "snd_lib_error_set_handler") &&
+         lib.Bind(pcm_open, "snd_pcm_open") &&
+         lib.Bind(pcm_nonblock, "snd_pcm_nonblock") &&
+         lib.Bind(pcm_set_params, "snd_pcm_set_params") &&
+         lib.Bind(pcm_close, "snd_pcm_close") &&
+         lib.Bind(pcm_drop, "snd_pcm_drop") &&
+         lib.Bind(pcm_drain, "snd_pcm_drain") &&
+         lib.Bind(pcm_prepare, "snd_pcm_prepare") &&
+         lib.Bind(pcm_writei, "snd_pcm_writei") &&
+         lib.Bind(pcm_recover, "snd_pcm_recover");
+  }
+};
+
+namespace {
+
+constexpr int16_t kAmplitude = 8000;  // a quarter of full scale: an alert, not a blast
+constexpr unsigned kLatencyMicroseconds = 100000;
+constexpr int kChunkSamples = kToneSampleRate / 50;  // cut within 20 ms
+constexpr auto kDrainLimit = std::chrono::seconds(3);
+
+// libasound prints its own complaints to stderr, e.g. for a missing card;
+// a missing device is an expected case here.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+int64_t SamplesForTicks(int ticks, int rate) {
+  return std::llround(ticks * static_cast<double>(rate) / kClockTicksPerSecond);
+}
+
+// The half-period index is counted in whole numbers so that a long tone
+// keeps its frequency exactly instead of drifting.
+std::vector<int16_t> SquareWave(int hertz, int64_t first, int64_t count, int rate) {
+  std::vector<int16_t> samples(count);
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t half_period = (first + i) * 2 * hertz / rate;
+    samples[i] = half_period % 2 == 0 ? kAmplitude : -kAmplitude;
+  }
+  return samples;
+}
+
+namespace {
+
+// Without the library there is no device.
+const Alsa* LoadAlsa() {
+  static const SharedLibrary library(KAVRIN_ALSA_SONAME);
+  static const Alsa alsa(library);
+  return library.loaded() && alsa.ok ? &alsa : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TonePlayer> TonePlayer::OpenDefault() {
+  const Alsa* loaded = LoadAlsa();
+  if (loaded == nullptr) return nullptr;
+  const Alsa& alsa = *loaded;
+  alsa.lib_error_set_handler(QuietAlsa);
+  snd_pcm_t* pcm = nullptr;
+  // Non-blocking open: a device held by someone else fails instead of
+  // holding up the program; the writes then block on the worker thread.
+  if (alsa.pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    return nullptr;
+  }
+  if (alsa.pcm_nonblock(pcm, 0) < 0 ||
+      alsa.pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+                         1, kToneSampleRate, 1, kLatencyMicroseconds) < 0) {
+    alsa.pcm_close(pcm);
+    return nullptr;
+  }
+  return std::make_unique<TonePlayer>(alsa, pcm);
+}
+
+TonePlayer::TonePlayer(const Alsa& alsa, snd_pcm_t* pcm)
+    : alsa_(alsa), pcm_(pcm), worker_([this] { Run(); }) {}
+
+TonePlayer::~TonePlayer() {
+  {
+    std::unique_lock lock(mutex_);
+    closing_ = true;
+    changed_.notify_all();
+    if (!changed_.wait_for(lock, kDrainLimit, [this] { return finished_; })) {
+      cut_ = true;
+    }
+  }
+  worker_.join();
+  alsa_.pcm_close(pcm_);
+}
+
+void TonePlayer::Enqueue(int hertz, int ticks) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back({hertz, ticks});
+  changed_.notify_all();
+}
+
+// Tones played back to back form one burst; at its end the device drains,
+// so that the next burst does not start with an underrun.
+void TonePlayer::Run() {
+  std::unique_lock lock(mutex_);
+  bool healthy = true;
+  while (true) {
+    changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+    if (queue_.empty()) break;
+    while (!queue_.empty() && healthy && !cut_) {
+      const Tone tone = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      healthy = Play(tone);
+      lock.lock();
+    }
+    queue_.clear();  // after a device failure or a cut
+    lock.unlock();
+    if (cut_ || !healthy) {
+      alsa_.pcm_drop(pcm_);
+    } else {
+      alsa_.pcm_drain(pcm_);
+    }
+    alsa_.pcm_prepare(pcm_);
+    lock.lock();
+  }
+  finished_ = true;
+  changed_.notify_all();
+}
+
+bool TonePlayer::Play(const Tone& tone) {
+  const int64_t total = SamplesForTicks(tone.ticks, kToneSampleRate);
+  int64_t done = 0;
+  while (done < total) {
+    {
+      std::lock_guard lock(mutex_);
+      if (cut_) return false;
+    }
+    const std::vector<int16_t> chunk = SquareWave(
+        tone.hertz, done, std::min<int64_t>(kChunkSamples, total - done), kToneSampleRate);
+    if (!WriteChunk(chunk)) return false;
+    done += static_cast<int64_t>(chunk.size());
+  }
+  return true;
+}
+
+// An underrun (the program kept the device waiting) is recovered from; any
+// other error ends the burst.
+bool TonePlayer::WriteChunk(const std::vector<int16_t>& chunk) {
+  size_t done = 0;
+  while (done < chunk.size()) {
+    snd_pcm_sframes_t written = alsa_.pcm_writei(pcm_, chunk.data() + done, chunk.size() - done);
+    if (written < 0) written = alsa_.pcm_recover(pcm_, static_cast<int>(written), 1);
+    if (written < 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+void HostSound::Tone(int hertz, int ticks) {
+  if (hertz < 37 || hertz > 32767 || ticks < 0 || ticks > 65535) {
+    ThrowDos(dos::kIllegalFunctionCall);
+  }
+  if (ticks == 0) return;
+  if (!tried_device_) {
+    tried_device_ = true;
+    player_ = TonePlayer::OpenDefault();
+  }
+  if (player_) {
+    player_->Enqueue(hertz, ticks);
+  } else if (!rang_since_pause_) {
+    RingBell();
+    rang_since_pause_ = true;
+  }
+}
+
+void HostSound::Pause(int seconds) {
+  rang_since_pause_ = false;
+  pause_.Pause(seconds);
+}
+
+// No controlling terminal, no bell: nothing else may carry it.
+void HostSound::RingBell() {
+  const int fd = open(bell_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_APPEND);
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, "\a", 1);
+  (void)ignored;
+  close(fd);
+}
+
+}  // namespace kavrin
