@@ -1,8 +1,8 @@
 #include "archive/add_files.h"
 
 #include "archive/member_names.h"
-#include "archive/tool_error.h"
 #include "archive/zip_writer.h"
+#include "dos/file_error.h"
 
 namespace kavrin {
 

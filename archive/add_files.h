@@ -17,7 +17,7 @@ class FileAdder {
 
   // Adds the DOS files to the archive at host_path (created when missing;
   // a symlink's target is updated; a read-only archive is refused). Throws
-  // ToolError; the archive is then as it was.
+  // FileError; the archive is then as it was.
   void Add(const std::string& host_path, const Text& message_name,
            const std::vector<Text>& dos_files) const;
 

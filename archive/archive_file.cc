@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "archive/file_io.h"
-#include "archive/tool_error.h"
 #include "dos/deferred_signals.h"
 #include "dos/dos_attributes.h"
 #include "dos/fd.h"
+#include "dos/file_error.h"
 #include "dos/host_open.h"
 
 namespace kavrin {

@@ -25,7 +25,7 @@ class ArchiveFile {
   enum class Access { kRead, kUpdate };
   // Opens host_path (a symlink is followed); message_name names it in
   // messages. An update refuses a file without a write bit, as DOS refuses
-  // a read-only file, whoever runs it. Throws ToolError.
+  // a read-only file, whoever runs it. Throws FileError.
   ArchiveFile(const std::string& host_path, const Text& message_name, Access access);
   ~ArchiveFile();
   ArchiveFile(const ArchiveFile&) = delete;
@@ -38,7 +38,7 @@ class ArchiveFile {
   uint64_t size() const;
   // Replaces the bytes from offset to the end of the file with new_tail
   // (an update only). A failure puts the old tail back before it throws
-  // ToolError, or leaves the journal for the next opening to do so.
+  // FileError, or leaves the journal for the next opening to do so.
   void ReplaceTail(uint64_t offset, const std::string& new_tail, const StepHook& hook = {});
 
  private:

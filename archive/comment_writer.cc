@@ -1,8 +1,8 @@
 #include "archive/comment_writer.h"
 
 #include "archive/end_record.h"
-#include "archive/tool_error.h"
 #include "archive/zip_reader.h"
+#include "dos/file_error.h"
 
 namespace kavrin {
 
@@ -14,7 +14,7 @@ Text CommentFromInput(std::string_view input) {
 void SetArchiveComment(const std::string& host_path, const Text& message_name,
                        std::string_view comment, const StepHook& hook) {
   if (comment.size() > kMaxCommentLength) {
-    throw ToolError("commenting", message_name, "comment longer than 65535 bytes");
+    throw FileError("commenting", message_name, "comment longer than 65535 bytes");
   }
   ArchiveFile file(host_path, message_name, ArchiveFile::Access::kUpdate);
   const ZipReader reader(file.fd(), message_name);

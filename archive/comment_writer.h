@@ -20,7 +20,7 @@ Text CommentFromInput(std::string_view input);
 // updated). The end record and the central directory must read cleanly;
 // otherwise, for a read-only file and for a comment of more than 65,535
 // bytes, it is left untouched. hook is told each step of the update.
-// Throws ToolError naming message_name.
+// Throws FileError naming message_name.
 void SetArchiveComment(const std::string& host_path, const Text& message_name,
                        std::string_view comment, const StepHook& hook = {});
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "archive/member_names.h"
-#include "archive/tool_error.h"
 #include "dos/atomic_file.h"
+#include "dos/file_error.h"
 
 namespace kavrin {
 namespace {
@@ -34,7 +34,7 @@ int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names)
     try {
       ExtractMember(archive, index, dos_name);
       progress_ << "  Extracting: " << dos_name << "\n";
-    } catch (const ToolError& e) {
+    } catch (const FileError& e) {
       messages_ << tool_ << ": " << e.what() << "\n";
       ++failures;
     }
@@ -54,7 +54,7 @@ int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names)
       extract(found[0].index, found[0].name.dos);
       continue;
     }
-    messages_ << tool_ << ": " << ToolError("finding", name, NotFound(archive, found)).what()
+    messages_ << tool_ << ": " << FileError("finding", name, NotFound(archive, found)).what()
               << "\n";
     ++failures;
   }
@@ -70,13 +70,13 @@ std::string Extractor::TargetPath(const Text& dos_name) const {
   const std::string host = Naming("writing", dos_name, [&] { return fs_.PathForWrite(dos_path); });
   struct stat st;
   if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    throw ToolError("writing", dos_name, "not a plain file");
+    throw FileError("writing", dos_name, "not a plain file");
   }
   const std::string host_folder =
       Naming("writing", dos_name, [&] { return fs_.FindExisting(folder); });
   std::error_code ec;
   if (!std::filesystem::equivalent(std::filesystem::path(host).parent_path(), host_folder, ec)) {
-    throw ToolError("writing", dos_name, "outside the current directory");
+    throw FileError("writing", dos_name, "outside the current directory");
   }
   return host;
 }

@@ -29,7 +29,7 @@ class Extractor {
   int Extract(const ZipReader& archive, const std::vector<Text>& names);
 
  private:
-  // One member; throws ToolError, leaving no file behind.
+  // One member; throws FileError, leaving no file behind.
   void ExtractMember(const ZipReader& archive, uint64_t index, const Text& dos_name);
   std::string TargetPath(const Text& dos_name) const;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 
 namespace kavrin {
 namespace {
@@ -38,7 +38,7 @@ std::vector<Text> FilesToAdd(const DosFileSystem& fs, const std::vector<Text>& o
     const size_t start = LastComponentStart(operand);
     const Text component = operand.substr(start);
     if (!HasWildcard(component)) {
-      if (LongerThan83(component)) throw ToolError("adding", operand, kNot83);
+      if (LongerThan83(component)) throw FileError("adding", operand, kNot83);
       Naming("adding", operand, [&] { return fs.FindExisting(operand); });
       AddOnce(files, UpperCase(operand));
       continue;
@@ -50,7 +50,7 @@ std::vector<Text> FilesToAdd(const DosFileSystem& fs, const std::vector<Text>& o
       AddOnce(files, UpperCase(operand.substr(0, start)) + entry.name);
       matched = true;
     }
-    if (!matched) throw ToolError("adding", operand, "no file matches");
+    if (!matched) throw FileError("adding", operand, "no file matches");
   }
   return files;
 }

@@ -12,7 +12,7 @@
 
 namespace kavrin {
 
-// The DOS paths to add, each once, in the order given. Throws ToolError
+// The DOS paths to add, each once, in the order given. Throws FileError
 // ("adding OPERAND: reason") for the first operand that names nothing DOS
 // can take: a wildcard that matches no file, a name longer than 8.3 (the
 // host file may exist, but DOS cannot see it), a missing file.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 #include "testing/temp_folder.h"
 
 namespace kavrin {
@@ -27,7 +27,7 @@ class FileOperandsTest : public ::testing::Test {
   std::string Refusal(const std::vector<Text>& operands) const {
     try {
       FilesToAdd(*fs_, operands);
-    } catch (const ToolError& e) {
+    } catch (const FileError& e) {
       return e.what();
     }
     return "(taken)";

@@ -3,11 +3,11 @@
 
 #include "archive/extract.h"
 #include "archive/listing.h"
-#include "archive/tool_error.h"
 #include "archive/tool_mains.h"
 #include "archive/tool_options.h"
 #include "archive/zip_reader.h"
 #include "dos/dos_error.h"
+#include "dos/file_error.h"
 
 namespace kavrin {
 namespace {
@@ -18,7 +18,7 @@ int List(const ToolContext& context, const ArchiveRef& archive, const std::vecto
   const Text listing = FormatListing(line, UnderDosNames(reader.Members()));
   context.out << listing;
   if (const int error = context.out.Flush(); error != 0) {
-    throw ToolError("listing", archive.dos_path,
+    throw FileError("listing", archive.dos_path,
                     "cannot write the listing: " +
                         DosErrorName(DosCodeFromErrno(error, HostOp::kWrite)));
   }

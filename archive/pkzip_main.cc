@@ -9,10 +9,10 @@
 #include <cerrno>
 
 #include "archive/comment_writer.h"
-#include "archive/tool_error.h"
 #include "archive/tool_mains.h"
 #include "archive/tool_options.h"
 #include "dos/fd.h"
+#include "dos/file_error.h"
 #include "dos/startup.h"
 
 namespace kavrin {
@@ -33,7 +33,7 @@ int SetComment(const ToolContext& context, const ArchiveRef& archive, const std:
 int HandToAdder(const ToolContext&, const ArchiveRef& archive, const std::vector<Text>& files) {
   const std::string own_folder = ExecutableFolder();
   if (own_folder.empty()) {
-    throw ToolError("starting", kAdder, DosErrorName(dos::kFileNotFound));
+    throw FileError("starting", kAdder, DosError(dos::kFileNotFound));
   }
   const std::string adder = own_folder + "/" + kAdder;
   std::vector<std::string> args = {adder, "-a", archive.dos_path};
@@ -42,7 +42,7 @@ int HandToAdder(const ToolContext&, const ArchiveRef& archive, const std::vector
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   ::execv(adder.c_str(), argv.data());
-  throw ToolError("starting", adder, DosErrorName(DosCodeFromErrno(errno, HostOp::kOpenRead)));
+  throw FileError("starting", adder, DosError(DosCodeFromErrno(errno, HostOp::kOpenRead)));
 }
 
 constexpr Command kCommands[] = {

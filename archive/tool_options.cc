@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "archive/member_names.h"
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 #include "dos/startup.h"
 
 namespace kavrin {
@@ -63,7 +63,7 @@ int RunTool(std::string_view tool, std::string_view usage, std::span<const Comma
                                    : ArchiveForWrite(context.fs, args[archive_at]);
     const std::vector<Text> operands(args.begin() + archive_at + 1, args.end());
     return command->run(context, archive, operands);
-  } catch (const ToolError& e) {
+  } catch (const FileError& e) {
     context.err << tool << ": " << e.what() << "\n";
   } catch (const DosError& e) {
     context.err << tool << ": " << args[archive_at] << ": " << DosErrorName(e.code()) << "\n";

@@ -33,7 +33,7 @@ ArchiveRef FindArchive(const DosFileSystem& fs, const Text& dos_name);
 ArchiveRef ArchiveForWrite(const DosFileSystem& fs, const Text& dos_name);
 
 // An action gets the archive and the arguments after it; it returns the
-// exit code or throws ToolError.
+// exit code or throws FileError.
 struct Command {
   std::string_view option;  // "" for the action taken without an option
   int (*run)(const ToolContext& context, const ArchiveRef& archive,

@@ -10,7 +10,7 @@
 #include "archive/file_io.h"
 #include "archive/member_decoder.h"
 #include "archive/member_names.h"
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 
 namespace kavrin {
 namespace {
@@ -71,7 +71,7 @@ void ZipReader::ReadDirectory() {
       }
       tried_from = tail_at;
     }
-    throw ToolError("reading", message_name_, "not a ZIP archive, or its directory is damaged");
+    throw FileError("reading", message_name_, "not a ZIP archive, or its directory is damaged");
   });
 }
 
@@ -166,13 +166,13 @@ uint64_t ZipReader::DataStart(uint64_t index, const Text& name) const {
   const auto header = at + kLocalHeaderSize <= directory_start_
                           ? ParseLocalHeader(ReadAt(fd_, kLocalHeaderSize, at))
                           : std::nullopt;
-  if (!header) throw ToolError("extracting", name, "no local header where the directory says");
+  if (!header) throw FileError("extracting", name, "no local header where the directory says");
   const std::string local_name = ReadAt(fd_, header->name_length, at + kLocalHeaderSize);
   const std::string mismatch = LocalHeaderMismatch(*header, local_name, entry);
-  if (!mismatch.empty()) throw ToolError("extracting", name, mismatch);
+  if (!mismatch.empty()) throw FileError("extracting", name, mismatch);
   const uint64_t data = at + kLocalHeaderSize + header->name_length + header->extra_length;
   if (data > directory_start_ || entry.compressed_size > directory_start_ - data) {
-    throw ToolError("extracting", name, "member data runs into the directory");
+    throw FileError("extracting", name, "member data runs into the directory");
   }
   return data;
 }
@@ -181,16 +181,16 @@ void ZipReader::ReadMember(uint64_t index, const Text& name,
                            const std::function<void(const char*, size_t)>& sink) const {
   const CentralEntry entry = this->entry(index);
   if (entry.flags & kFlagEncrypted) {
-    throw ToolError("extracting", name, "encrypted members are not supported");
+    throw FileError("extracting", name, "encrypted members are not supported");
   }
   const std::unique_ptr<MemberDecoder> decoder = DecoderFor(entry);
-  if (!decoder) throw ToolError("extracting", name, "compression method not supported");
+  if (!decoder) throw FileError("extracting", name, "compression method not supported");
   const uint64_t data = Naming("reading", name, [&] { return DataStart(index, name); });
   uint64_t total = 0;
   uLong crc = crc32(0, nullptr, 0);
   const DataSink checked = [&](std::string_view piece) {
     if (piece.size() > entry.size - total) {
-      throw ToolError("extracting", name, "member is longer than recorded; stopped there");
+      throw FileError("extracting", name, "member is longer than recorded; stopped there");
     }
     total += piece.size();
     crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
@@ -204,13 +204,13 @@ void ZipReader::ReadMember(uint64_t index, const Text& name,
     try {
       decoder->Feed(buffer, checked);
     } catch (const DamagedStream& e) {
-      throw ToolError("extracting", name, e.what());
+      throw FileError("extracting", name, e.what());
     }
     done += length;
   }
-  if (!decoder->Finished()) throw ToolError("extracting", name, "compressed data ends too soon");
-  if (total != entry.size) throw ToolError("extracting", name, "member is shorter than recorded");
-  if (crc != entry.crc) throw ToolError("extracting", name, "CRC error");
+  if (!decoder->Finished()) throw FileError("extracting", name, "compressed data ends too soon");
+  if (total != entry.size) throw FileError("extracting", name, "member is shorter than recorded");
+  if (crc != entry.crc) throw FileError("extracting", name, "CRC error");
 }
 
 std::string ZipReader::MemberBytes(uint64_t index, const Text& name) const {

@@ -22,7 +22,7 @@ namespace kavrin {
 class ZipReader {
  public:
   // The archive open on fd, which stays the caller's; message_name names it
-  // in messages. Throws ToolError when the end record or the directory is
+  // in messages. Throws FileError when the end record or the directory is
   // missing or damaged, DosError when the file cannot be read.
   ZipReader(int fd, const Text& message_name);
   // The archive at host_path, opened for reading (ArchiveFile: an update
@@ -43,7 +43,7 @@ class ZipReader {
   std::vector<FoundMember> FindMembers(const Text& request) const;
   // Hands a member's data to sink piece by piece. Only this member is
   // read: its local header against its directory entry, its data stopped
-  // the moment it passes the recorded size, its CRC at the end. ToolError
+  // the moment it passes the recorded size, its CRC at the end. FileError
   // naming name when any of that fails.
   void ReadMember(uint64_t index, const Text& name,
                   const std::function<void(const char* data, size_t size)>& sink) const;

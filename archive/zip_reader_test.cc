@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 #include "testing/raw_zip.h"
 #include "testing/tool_runs.h"
 
@@ -149,7 +149,7 @@ TEST(ArchiveShapes, GiveEachMembersFlags) {
       ASSERT_EQ(reader.size(), 2u);
       EXPECT_EQ(reader.entry(0).flags, c.flags->first);
       EXPECT_EQ(reader.entry(1).flags, c.flags->second);
-    } catch (const ToolError& e) {
+    } catch (const FileError& e) {
       EXPECT_FALSE(c.flags.has_value()) << e.what();
     }
     close(fd);

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "archive/member_names.h"
-#include "archive/tool_error.h"
 #include "dos/atomic_file.h"
 #include "dos/dos_attributes.h"
 #include "dos/fd.h"
+#include "dos/file_error.h"
 #include "dos/host_open.h"
 #include "dos/shared_library.h"
 
@@ -79,7 +79,7 @@ const LibZip& Lib(const Text& message_name) {
   static const SharedLibrary library(KAVRIN_LIBZIP_SONAME);
   static const LibZip zip(library);
   if (!library.loaded() || !zip.ok) {
-    throw ToolError("opening", message_name, "cannot load " KAVRIN_LIBZIP_SONAME);
+    throw FileError("opening", message_name, "cannot load " KAVRIN_LIBZIP_SONAME);
   }
   return zip;
 }
@@ -109,7 +109,7 @@ std::string ReadArchive(const std::string& path) {
 // Everything a source holds.
 std::string Contents(const LibZip& zip, zip_source_t* source, const Text& message_name) {
   if (zip.source_open(source) != 0) {
-    throw ToolError("writing", message_name, zip.error_strerror(zip.source_error(source)));
+    throw FileError("writing", message_name, zip.error_strerror(zip.source_error(source)));
   }
   std::string bytes;
   char buffer[1 << 16];
@@ -119,7 +119,7 @@ std::string Contents(const LibZip& zip, zip_source_t* source, const Text& messag
   }
   const bool failed = n < 0;
   zip.source_close(source);
-  if (failed) throw ToolError("writing", message_name, zip.error_strerror(zip.source_error(source)));
+  if (failed) throw FileError("writing", message_name, zip.error_strerror(zip.source_error(source)));
   return bytes;
 }
 
@@ -148,15 +148,15 @@ ZipWriter::ZipWriter(const std::string& host_path, const Text& message_name)
     archive_ = zip_.open_from_source(source_, ZIP_CREATE, &error);
   }
   if (archive_ == nullptr) {
-    const ToolError failure("opening", message_name_, zip_.error_strerror(&error));
+    const FileError failure("opening", message_name_, zip_.error_strerror(&error));
     zip_.error_fini(&error);
     throw failure;
   }
   zip_.error_fini(&error);
 }
 
-ToolError ZipWriter::Failure(std::string_view operation, std::string_view file) const {
-  return ToolError(operation, file, zip_.error_strerror(zip_.get_error(archive_)));
+FileError ZipWriter::Failure(std::string_view operation, std::string_view file) const {
+  return FileError(operation, file, zip_.error_strerror(zip_.get_error(archive_)));
 }
 
 ZipWriter::~ZipWriter() {
@@ -227,7 +227,7 @@ void ZipWriter::SetComment(std::string_view comment) {
 void ZipWriter::Commit() {
   if (zip_.get_num_entries(archive_, 0) == 0) {
     // libzip would remove an archive left without members.
-    throw ToolError("writing", message_name_, "an archive without members is not written");
+    throw FileError("writing", message_name_, "an archive without members is not written");
   }
   if (zip_.close(archive_) != 0) throw Failure("writing", message_name_);
   archive_ = nullptr;

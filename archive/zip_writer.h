@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 #include "dos/text.h"
 
 namespace kavrin {
@@ -23,7 +23,7 @@ struct LibZip;
 class ZipWriter {
  public:
   // The archive at host_path, created when missing (a symlink's target is
-  // changed, never the link); a read-only one is refused with ToolError.
+  // changed, never the link); a read-only one is refused with FileError.
   // message_name names it in messages.
   ZipWriter(const std::string& host_path, const Text& message_name);
   ~ZipWriter();
@@ -32,7 +32,7 @@ class ZipWriter {
 
   // Index of the first member whose DOS name is dos_name, -1 when none.
   zip_int64_t Find(const Text& dos_name) const;
-  // Each throws ToolError naming the member.
+  // Each throws FileError naming the member.
   void PutFile(const std::string& host_file, const Text& dos_name);
   void PutBytes(std::string bytes, const Text& dos_name);  // the writer keeps the bytes
   // A new member of that stored name, whatever the others are called.
@@ -42,14 +42,14 @@ class ZipWriter {
   void Delete(uint64_t index, const Text& name);
   void SetComment(std::string_view comment);
   // Builds the new archive and replaces the file with it. An archive left
-  // without members is refused (ToolError), not written.
+  // without members is refused (FileError), not written.
   void Commit();
 
  private:
   void Put(zip_source_t* source, const Text& dos_name);
   // Adds source as dos_name when index is -1, else replaces member index.
   void PutAt(zip_int64_t index, zip_source_t* source, const Text& dos_name);
-  ToolError Failure(std::string_view operation, std::string_view file) const;
+  FileError Failure(std::string_view operation, std::string_view file) const;
 
   const LibZip& zip_;  // libzip's functions, opened at the first writer
   std::string target_;

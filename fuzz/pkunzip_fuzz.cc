@@ -13,10 +13,10 @@
 
 #include "archive/extract.h"
 #include "archive/listing.h"
-#include "archive/tool_error.h"
 #include "archive/zip_reader.h"
 #include "dos/dos_error.h"
 #include "dos/dos_fs.h"
+#include "dos/file_error.h"
 #include "dos/temporary_name.h"
 #include "dos/text.h"
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const kavrin::MemberEntry& member : kavrin::UnderDosNames(reader.Members()))
       member_names.insert(member.name);
     kavrin::Extractor(dos, "PKUNZIP", out, err).Extract(reader, {});
-  } catch (const kavrin::ToolError&) {
+  } catch (const kavrin::FileError&) {
   } catch (const kavrin::DosError&) {
   }
   // Only whole members may stand in OUT, and nothing new beside it.

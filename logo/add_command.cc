@@ -3,8 +3,9 @@
 
 #include <memory>
 
-#include "archive/tool_error.h"
 #include "archive/zip_writer.h"
+#include "dos/file_error.h"
+#include "logo/host_file.h"
 #include "logo/logo_archive.h"
 #include "logo/logo_command.h"
 #include "logo/logo_commands.h"
@@ -136,7 +137,7 @@ int RunAdd(const LogoContext& context, const Invocation& invocation) {
       std::string bytes = LogoBytesOf(images[i], options, how);
       added.push_back(Place(plan, images[i], std::move(bytes), given));
       context.out << counter << images[i] << " -> " << added.back().name << ": " << how << "\n";
-    } catch (const std::runtime_error& e) {  // LogoError, MakeError, ToolError
+    } catch (const std::runtime_error& e) {  // LogoError, MakeError, FileError
       context.err << "kavrin-logo: " << counter << e.what() << "\n";
       ++failures;
     }

@@ -1,21 +1,12 @@
 #include "logo/installation.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <stdexcept>
 
-#include "archive/tool_error.h"
-#include "kavrin/catalogue/listing_reader.h"
-#include "dos/atomic_file.h"
-#include "dos/fd.h"
-#include "dos/host_open.h"
-#include "kavrin/driver/command_words.h"
-#include "kavrin/run/run_state.h"
+#include "dos/file_error.h"
+#include "kavrin/run/folders.h"
+#include "logo/host_file.h"
 
 namespace kavrin {
 namespace {
@@ -24,40 +15,13 @@ const Text kArchiveName = "RLE.ZIP";  // as kavrin's own messages write it
 
 }  // namespace
 
-std::string ReadHostFile(const std::string& host_path) {
-  const UniqueFd fd(OpenPlainFile(host_path, O_RDONLY, HostOp::kOpenRead));
-  std::string bytes;
-  if (const int err = ReadAll(fd.get(), bytes); err != 0) ThrowErrno(err, HostOp::kRead);
-  return bytes;
-}
-
-void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
-  AtomicFile out(std::filesystem::absolute(host_path).string());
-  out.Write(bytes.data(), bytes.size());
-  out.Commit();
-}
-
-uint64_t LogoBudget(std::optional<uint64_t> override_bytes, std::optional<uint64_t> pieces_bytes) {
-  if (override_bytes) return *override_bytes;
-  const auto limit = static_cast<uint64_t>(SizeLimit);
-  if (!pieces_bytes) return limit;
-  if (*pieces_bytes >= kComProgramLimit) return 0;
-  return std::min(limit, kComProgramLimit - *pieces_bytes);
-}
-
-Settings SettingsFromFolders(const std::string& windows, const std::string& logos) {
+Settings FolderSettings(const std::string& windows, const std::string& logos) {
   for (const std::string* value : {&windows, &logos}) {
     if (value->find_first_of(" \t") != std::string::npos) {
       throw std::invalid_argument("a DOS path holds no spaces: " + *value);
     }
   }
-  Text tail;
-  if (!windows.empty()) tail += "/W=" + windows;
-  if (!logos.empty()) tail += (tail.empty() ? "" : " ") + Text("/Z=") + logos;
-  Settings settings;
-  RunState state;
-  ReadCommandLine(tail, settings, state);
-  return settings;
+  return SettingsForFolders(windows, logos);
 }
 
 ArchiveRef Installation::Archive() const {
@@ -83,11 +47,13 @@ std::optional<uint64_t> Installation::PiecesBytes() const {
 }
 
 std::string Installation::Read(const Text& dos_path) const {
-  return Naming("reading", dos_path, [&] { return ReadHostFile(fs_.FindExisting(dos_path)); });
+  const std::string host = Naming("reading", dos_path, [&] { return fs_.FindExisting(dos_path); });
+  return Naming("reading", dos_path, host, [&] { return ReadHostFile(host); });
 }
 
 void Installation::Replace(const Text& dos_path, const std::string& bytes) const {
-  Naming("writing", dos_path, [&] { ReplaceHostFile(fs_.PathForWrite(dos_path), bytes); });
+  const std::string host = Naming("writing", dos_path, [&] { return fs_.PathForWrite(dos_path); });
+  Naming("writing", dos_path, host, [&] { ReplaceHostFile(host, bytes); });
 }
 
 bool Installation::HasArchive() const {

@@ -5,55 +5,10 @@
 namespace kavrin {
 namespace {
 
-struct BudgetCase {
-  std::optional<uint64_t> given;
-  std::optional<uint64_t> pieces;
-  uint64_t budget;
-};
-
-class LogoBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
-
-TEST_P(LogoBudgetTest, IsKavrinsLimitAndWhatWinComHolds) {
-  const BudgetCase& c = GetParam();
-  EXPECT_EQ(LogoBudget(c.given, c.pieces), c.budget);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, LogoBudgetTest,
-    ::testing::Values(BudgetCase{std::nullopt, std::nullopt, 47608},
-                      // 65,280 - 47,608: pieces this large still leave kavrin's limit.
-                      BudgetCase{std::nullopt, 17672, 47608},
-                      BudgetCase{std::nullopt, 17673, 47607},
-                      BudgetCase{std::nullopt, 65280, 0},
-                      BudgetCase{std::nullopt, 70000, 0},
-                      BudgetCase{30000, 17673, 30000},
-                      BudgetCase{60000, std::nullopt, 60000}));
-
-struct FolderCase {
-  std::string windows;
-  std::string logos;
-  Text windows_dir;
-  Text logo_dir;
-};
-
-class SettingsFromFoldersTest : public ::testing::TestWithParam<FolderCase> {};
-
-TEST_P(SettingsFromFoldersTest, ReadsThemAsKavrinReadsItsWords) {
-  const FolderCase& c = GetParam();
-  const Settings settings = SettingsFromFolders(c.windows, c.logos);
-  EXPECT_EQ(settings.WindowsDir, c.windows_dir);
-  EXPECT_EQ(settings.LogoDir, c.logo_dir);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsFromFoldersTest,
-    ::testing::Values(FolderCase{"", "", "\\WINDOWS\\", "\\WINDOWS\\RLE\\"},
-                      FolderCase{"c:\\win31", "", "C:\\WIN31\\", "\\WINDOWS\\RLE\\"},
-                      FolderCase{"", "D:\\\\PICS\\\\", "\\WINDOWS\\", "D:\\PICS\\"},
-                      FolderCase{"C:", "C:\\", "C:\\", "C:\\"}));
-
-TEST(SettingsFromFolders, RefusesASpace) {
-  EXPECT_THROW(SettingsFromFolders("C:\\MY WIN", ""), std::invalid_argument);
+TEST(FolderSettings, RefusesWhatNoDosPathHolds) {
+  EXPECT_THROW(FolderSettings("C:\\MY WIN", ""), std::invalid_argument);
+  EXPECT_THROW(FolderSettings("", "D:\\A\tB"), std::invalid_argument);
+  EXPECT_EQ(FolderSettings("d:\\win", "").WindowsDir, "D:\\WIN\\");
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 #include "logo/logo_archive.h"
-#include "logo/logo_source.h"
 #include "logo/logo_command.h"
 #include "logo/logo_commands.h"
+#include "logo/logo_source.h"
 
 namespace kavrin {
 namespace {
@@ -35,7 +35,7 @@ WinComState WhatWinComHolds(const Installation& installation, const LogoArchive&
                               installation.Read(installation.WindowsFile("SYSTEM\\WIN.CNF")),
                               installation.Read(installation.WindowsFile("SYSTEM\\VGALOGO.LGO")),
                               state.why_not);
-  } catch (const ToolError&) {
+  } catch (const FileError&) {
     return state;  // list tells of the archive even without a whole installation
   }
   state.known = true;

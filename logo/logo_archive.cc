@@ -1,6 +1,6 @@
 #include "logo/logo_archive.h"
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 #include "logo/thousands.h"
 #include "rle/rle_decoder.h"
 

@@ -17,7 +17,7 @@ namespace kavrin {
 
 class LogoArchive {
  public:
-  // ToolError when RLE.ZIP is missing or not an archive.
+  // FileError when RLE.ZIP is missing or not an archive.
   explicit LogoArchive(const Installation& installation);
 
   const ArchiveRef& ref() const { return ref_; }
@@ -26,7 +26,7 @@ class LogoArchive {
   const CatalogueView& view() const { return view_; }
   Text comment() const { return reader_->Comment(); }
   bool has_comment() const { return reader_->has_comment(); }
-  // A member's bytes, checked against its CRC; ToolError otherwise.
+  // A member's bytes, checked against its CRC; FileError otherwise.
   std::string Bytes(size_t index) const;
 
  private:

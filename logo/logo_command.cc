@@ -3,9 +3,10 @@
 #include <cctype>
 #include <charconv>
 
-#include "archive/tool_error.h"
-#include "kavrin/driver/banner.h"
+#include "dos/file_error.h"
 #include "kavrin/platform/host_turns.h"
+#include "kavrin/version.h"
+#include "logo/logo_budget.h"
 
 namespace kavrin {
 namespace {
@@ -110,7 +111,7 @@ int RunCommand(const LogoContext& context, const LogoCommand& command,
   }
   try {
     const Installation installation(
-        context.fs, SettingsFromFolders(options.Value("windows"), options.Value("logos")));
+        context.fs, FolderSettings(options.Value("windows"), options.Value("logos")));
     HostTurns turns(context.fs);
     if (command.changes) TakeTurn(turns, installation);
     return command.run(context, Invocation{options, installation});
@@ -118,7 +119,7 @@ int RunCommand(const LogoContext& context, const LogoCommand& command,
     return Usage(context, e.what(), command.name);
   } catch (const DosError& e) {
     context.err << kProgram << ": " << command.name << ": " << DosErrorName(e.code()) << "\n";
-  } catch (const std::runtime_error& e) {  // LogoError, ToolError, MakeError: they name the file
+  } catch (const std::runtime_error& e) {  // LogoError, FileError, MakeError: they name the file
     context.err << kProgram << ": " << e.what() << "\n";
   }
   return kExitFailed;

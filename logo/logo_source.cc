@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
+#include "logo/host_file.h"
 #include "logo/logo_archive.h"
 #include "logo/logo_command.h"
 #include "logo/member_choice.h"

@@ -21,7 +21,7 @@ std::string PictureInWinCom(const std::string& win_com, const std::string& loade
 // A path with a slash, or a file that exists, is a host file (one named
 // WIN.COM gives the picture inside it); the word WIN.COM is the
 // installation's WIN.COM; anything else names a member of RLE.ZIP.
-// LogoError or ToolError naming the file and the reason.
+// LogoError or FileError naming the file and the reason.
 LogoBytes LoadLogo(const Installation& installation, const std::string& what);
 
 }  // namespace kavrin

@@ -8,7 +8,7 @@
 
 #include "logo/logo_command.h"
 #include "rle/rle_encoder.h"
-#include "testing/installation.h"
+#include "testing/installation_fixture.h"
 #include "testing/small_disk.h"
 
 namespace kavrin::testing {

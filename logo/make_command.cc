@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
+#include "logo/host_file.h"
 #include "logo/logo_command.h"
 #include "logo/logo_commands.h"
 #include "logo/make_settings.h"

@@ -1,6 +1,6 @@
 // kavrin-logo restore: WIN.COM as it was before kavrin's first run.
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
 #include "logo/logo_command.h"
 #include "logo/logo_commands.h"
 
@@ -12,7 +12,7 @@ int RunRestore(const LogoContext& context, const Invocation& invocation) {
   std::string bytes;
   try {
     bytes = installation.Read(saved);
-  } catch (const ToolError& e) {
+  } catch (const FileError& e) {
     throw LogoError(std::string(e.what()) + " (kavrin saves the original WIN.COM there on its first run)");
   }
   installation.Replace(installation.WindowsFile("WIN.COM"), bytes);

@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-#include "archive/tool_error.h"
+#include "dos/file_error.h"
+#include "logo/host_file.h"
 #include "logo/logo_command.h"
 #include "logo/logo_commands.h"
 #include "logo/logo_source.h"

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/fd.h"
-#include "testing/installation.h"
+#include "testing/installation_fixture.h"
 #include "testing/logo_bytes.h"
 
 namespace kavrin::testing {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "testing/installation.h"
+#include "testing/installation_fixture.h"
 #include "testing/logo_bytes.h"
 
 namespace kavrin::testing {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "testing/fat_tools.h"
-#include "testing/installation.h"
+#include "testing/installation_fixture.h"
 
 namespace kavrin::testing {
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "dos/dos_error.h"
+#include "kavrin/version.h"
 
 namespace kavrin {
 

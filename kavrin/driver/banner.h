@@ -2,15 +2,11 @@
 // The boxed title shown before any file is touched (not in quiet mode).
 
 #include <span>
-#include <string_view>
 
 #include "kavrin/platform/console.h"
 #include "kavrin/run/run_state.h"
 
 namespace kavrin {
-
-// The version the banner and --version show (and the man page's footer).
-constexpr std::string_view kVersion = "3.1b";
 
 // Four lines of 36 code page 437 characters, bright white (15) on black
 // before them, white (7) on black after. Step 0 (CreditText excepted).

@@ -23,7 +23,4 @@ void ReadCommandLine(const Text& command_tail, Settings& settings, RunState& sta
 // A separate routine (step 16000).
 std::vector<Text> SplitWords(Text& text, int max_words, RunState& state);
 
-// text with every run of backslashes reduced to one. A separate routine.
-Text CollapseBackslashes(const Text& text, RunState& state);
-
 }  // namespace kavrin

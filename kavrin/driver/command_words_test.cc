@@ -90,12 +90,5 @@ TEST(SplitWordsTest, FailureInsideCarriesTheRoutinesStep) {
   EXPECT_EQ(state.StepNumber, step::kSeparateRoutine);
 }
 
-TEST(CollapseBackslashesTest, EveryRunBecomesOne) {
-  RunState state;
-  EXPECT_EQ(CollapseBackslashes("\\\\A\\\\\\B\\C\\\\", state), "\\A\\B\\C\\");
-  EXPECT_EQ(CollapseBackslashes("", state), "");
-  EXPECT_EQ(state.StepNumber, step::kStart);
-}
-
 }  // namespace
 }  // namespace kavrin

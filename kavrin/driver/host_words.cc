@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "kavrin/driver/banner.h"
+#include "kavrin/version.h"
 
 namespace kavrin {
 

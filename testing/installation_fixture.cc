@@ -1,4 +1,4 @@
-#include "testing/installation.h"
+#include "testing/installation_fixture.h"
 
 #include <stdexcept>
 
