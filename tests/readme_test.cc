@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -103,6 +104,28 @@ TEST_F(ReadmeExamples, StartingDosBoxThroughKavrinRotatesFirst) {
   MakeSampleDrive("dos");
   RunBlock("dosbox");
   ExpectWinComHolds("dos/WINDOWS", "CHECKS.RLE");
+}
+
+// A Windows folder as Windows' set-up leaves it has no RLE folder: the
+// sample drive without one stands for it, with the photos of a user's.
+TEST_F(ReadmeExamples, OwnInstallationGetsTheLogosMadeOfItsPictures) {
+  ASSERT_TRUE(HaveProgram("convert")) << "ImageMagick is missing: scripts/deps.sh installs it";
+  ASSERT_TRUE(HaveProgram("unzip")) << "unzip is missing: scripts/deps.sh installs it";
+  MakeSampleDrive("dos");
+  std::filesystem::remove_all(home.Path("dos/WINDOWS/RLE"));
+  const std::string before = home.Read("dos/WINDOWS/WIN.COM");
+  home.Write("Pictures/logos/.keep", "");
+  const RunResult made = Shell("convert -size 800x600 gradient:navy-orange sky.jpg && "
+                               "convert -size 640x480 xc:teal -fill white -draw 'circle 320,240 320,100' "
+                               "sun.jpg",
+                               home.Path("Pictures/logos"));
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+
+  RunBlock("own-installation");
+  const std::string zip = home.Path("dos/WINDOWS/RLE/RLE.ZIP");
+  EXPECT_EQ(Shell("unzip -Z1 " + Quoted(zip)).out, "SKY.RLE\nSUN.RLE\n");
+  ExpectWinComHolds("dos/WINDOWS", "SKY.RLE");
+  EXPECT_EQ(home.Read("dos/WINDOWS/WINCOM.SAV"), before);
 }
 
 // The round trip three times on a FAT16 image that mkfs.fat made and mtools
