@@ -414,7 +414,9 @@ TEST(LogoMake, FitsTheBudgetAndSaysWhatItReached) {
       "/usr/bin/python3 -c 'from PIL import Image; im = Image.open(\"W.RLE\"); im.load(); "
       "print(im.size, im.mode)'",
       drive.root());
-  if (pillow.exit_code == 0) EXPECT_EQ(pillow.out, "(640, 480) P\n");
+  if (pillow.exit_code == 0) {
+    EXPECT_EQ(pillow.out, "(640, 480) P\n");
+  }
 
   const RunResult bad = RunLogo(drive, {"make", "in/none.png"});
   EXPECT_EQ(bad.exit_code, 1);

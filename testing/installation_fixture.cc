@@ -68,7 +68,8 @@ RunResult RunKavrin(const TempDrive& drive, const std::vector<std::string>& word
 
 RunResult RunKavrin(const TempDrive& drive, const std::vector<std::string>& words,
                     RunOptions options) {
-  std::vector<std::string> argv = {Program("kavrin")};
+  std::vector<std::string> argv = {options.as_nobody ? ProgramNobodyCanRun("kavrin")
+                                                     : Program("kavrin")};
   argv.insert(argv.end(), words.begin(), words.end());
   options.cwd = drive.root();
   options.env["DOSDRIVE_C"] = drive.root();

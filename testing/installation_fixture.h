@@ -15,7 +15,7 @@ struct InstallationLayout {
   std::string logo_code = std::string("LOGO-ROUTINE\0\x1a\r\n", 16);  // WINDOWS/SYSTEM/VGALOGO.LGO
   std::string win_com = "ORIGINAL WIN.COM";           // WINDOWS/WIN.COM
   std::map<std::string, std::string> pictures;         // name -> bytes, in RLE.ZIP
-  std::string comment;                                 // set with zip -z when not empty
+  std::string comment{};                               // set with zip -z when not empty
 };
 
 // Lays the installation out under drive.root(): WINDOWS/SYSTEM/..., and

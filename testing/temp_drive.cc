@@ -132,7 +132,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     auto a = Pointers(args);
     auto e = Pointers(env);
     execve(a[0], a.data(), e.data());
-    _exit(127);
+    _exit(options.as_nobody && errno == EACCES ? kCannotRunAsNobody : 127);
   }
   setpgid(pid, pid);  // both sides, so that the group exists before any kill
   close(in[0]);
@@ -148,6 +148,22 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
 }
 
 std::string Program(const std::string& name) { return std::string(KAVRIN_BIN_DIR) + "/" + name; }
+
+// kavrin finds the interpreter beside itself, and the interpreter the
+// tools; pkzip -a hands over to pkzip-add. The links stay links.
+std::string ProgramNobodyCanRun(const std::string& name) {
+  static const TempFolder folder;
+  static const bool filled = [] {
+    for (const char* program : {"kavrin", "kvcmd", "pkzip", "pkunzip", "pkzip-add"})
+      fs::copy(Program(program), folder.Path(program), fs::copy_options::copy_symlinks);
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+    return true;
+  }();
+  (void)filled;
+  return folder.Path(name);
+}
 
 RunResult Shell(const std::string& command_line, const std::string& cwd) {
   RunOptions options;

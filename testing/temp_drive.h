@@ -35,10 +35,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string cwd;                           // host folder to run in
-  std::map<std::string, std::string> env;    // set on top of a minimal environment
-  std::vector<std::string> unset;            // removed from it
-  std::string input;                         // standard input
+  std::string cwd{};                         // host folder to run in
+  std::map<std::string, std::string> env{};  // set on top of a minimal environment
+  std::vector<std::string> unset{};          // removed from it
+  std::string input{};                       // standard input
   // kill_signal after this long (0: never), to the program and everything
   // it started (its process group, as a terminal sends Ctrl-C) or to the
   // program alone. SIGKILL to the group: a crash or a power cut as far as
@@ -47,7 +47,8 @@ struct RunOptions {
   int kill_signal = SIGKILL;
   bool kill_whole_group = true;
   // As user and group "nobody" (65534), where permissions are the point:
-  // root writes through them. Exit code kCannotRunAsNobody when that fails.
+  // root writes through them. Exit code kCannotRunAsNobody when that fails
+  // or nobody cannot run argv[0] (see ProgramNobodyCanRun).
   bool as_nobody = false;
   // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it (0: none).
   unsigned long file_size_limit = 0;
@@ -61,6 +62,10 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options);
 
 // A program of the build tree, e.g. Program("kavrin").
 std::string Program(const std::string& name);
+// The same program copied, with the programs it starts, into a folder of
+// $TMPDIR that anyone may enter: the build tree may sit in a folder only
+// its owner can (a checkout under /root, a mktemp -d folder).
+std::string ProgramNobodyCanRun(const std::string& name);
 
 // Runs a shell command line (for peers such as zip and unzip); its output.
 RunResult Shell(const std::string& command_line, const std::string& cwd = "");

@@ -18,6 +18,8 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
+constexpr char kNobodyCannotRun[] =
+    "cannot become nobody here, or nobody cannot enter $TMPDIR to run the programs";
 
 // The report of a failure in quiet mode, as the error trap prints it.
 std::string Report(int code, int step) {
@@ -153,7 +155,7 @@ TEST_F(UsersFiles, ReadOnlyWinComOrArchiveIs75AtStep400) {
       }
       ASSERT_EQ(chmod(drive.Path(file).c_str(), 0444), 0);
       const RunResult run = RunKavrin(drive, {"{*}"}, {.as_nobody = as_nobody});
-      if (run.exit_code == kCannotRunAsNobody) GTEST_SKIP() << "cannot become nobody here";
+      if (run.exit_code == kCannotRunAsNobody) GTEST_SKIP() << kNobodyCannotRun;
       EXPECT_EQ(run.out, Report(75, 400));
       ExpectNothingChanged();
       EXPECT_EQ(StatOf(drive.Path(file)).st_mode & 07777, 0444u);
@@ -195,7 +197,7 @@ TEST_F(UsersFiles, AnotherUsersFileIs70AtStep400) {
     ASSERT_EQ(chown(drive.Path(file).c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(drive.Path(file).c_str(), 0666), 0);  // anyone may write it in place
     const RunResult run = RunKavrin(drive, {"{*}"}, {.as_nobody = true});
-    if (run.exit_code == kCannotRunAsNobody) GTEST_SKIP() << "cannot become nobody here";
+    if (run.exit_code == kCannotRunAsNobody) GTEST_SKIP() << kNobodyCannotRun;
     EXPECT_EQ(run.out, Report(70, 400));
     ExpectNothingChanged();
     EXPECT_EQ(StatOf(drive.Path(file)).st_uid, 0u);

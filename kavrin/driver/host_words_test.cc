@@ -26,9 +26,13 @@ TEST_P(AnswerHostWordsTest, Table) {
   std::ostringstream err;
   EXPECT_EQ(AnswerHostWords(c.args, out, err), c.exit_code);
   EXPECT_TRUE(out.str().starts_with(c.out_starts)) << out.str();
-  if (*c.out_starts == '\0') EXPECT_EQ(out.str(), "");
+  if (*c.out_starts == '\0') {
+    EXPECT_EQ(out.str(), "");
+  }
   EXPECT_NE(err.str().find(c.err_holds), std::string::npos) << err.str();
-  if (*c.err_holds == '\0') EXPECT_EQ(err.str(), "");
+  if (*c.err_holds == '\0') {
+    EXPECT_EQ(err.str(), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -228,7 +228,9 @@ TEST_F(HostFilesTest, ExamineTellsWhatStandsUnderTheName) {
     EXPECT_EQ(f.plain, c.plain) << c.name;
     EXPECT_EQ(f.other_names, c.other_names) << c.name;
     EXPECT_EQ(f.read_only, c.read_only) << c.name;
-    if (c.name != std::string("WINDOWS")) EXPECT_EQ(f.size, c.size) << c.name;
+    if (c.name != std::string("WINDOWS")) {
+      EXPECT_EQ(f.size, c.size) << c.name;
+    }
     EXPECT_TRUE(f.owner_kept) << c.name;
   }
   // The check value of CRC-32.
