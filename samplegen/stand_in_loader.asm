@@ -3,6 +3,11 @@
 ; stand-in logo routine, then a 4-bit run-length bitmap that ends where the
 ; file ends. It prints where each piece starts and the picture's width,
 ; height, bits per pixel and compression.
+; It checks twice: first quietly, and when all is there, the logo routine
+; shows the picture until a key or a few seconds have gone by and then
+; puts the screen back into text mode; then the second time, saying what
+; it finds. "WIN /D" shows the picture without waiting, and writes the
+; screen to PLANES.DMP in the current folder first (see dump_screen).
 ; Exit code 0 when WIN.COM holds both pieces and a whole picture, else 1.
 %include "stand_in_layout.inc"
 
@@ -18,9 +23,15 @@ BMP_BITS        equ 28
 BMP_COMPRESSION equ 30
 BMP_HEADERS     equ 54
 RLE4            equ 2
+PLANE_BYTES     equ 640 * 480 / 8
+ATTRIBUTES      equ 15h             ; the attribute controller's registers
+DAC_BYTES       equ 256 * 3
+REGISTERS       equ ATTRIBUTES + DAC_BYTES
 
 start:
         cld
+        call read_switches
+check:
         mov dx, banner
         call print
         call own_size
@@ -198,12 +209,20 @@ walk_bitmap:
         mov si, [picture]
         cmp cx, [si + BMP_HEIGHT]
         jne .damaged
+        cmp byte [quiet], 0
+        je .tell_whole
+        call show_picture
+        jmp tell
+.tell_whole:
         mov dx, msg_whole
         call print
         mov ax, cx
         call print_number
         mov dx, msg_lines
         call print
+        mov dx, msg_no_dump
+        cmp byte [dump_failed], 0
+        jne fail
         mov ax, 4C00h
         int 21h
 .line_fits:
@@ -219,12 +238,153 @@ walk_bitmap:
         mov dx, msg_damaged
         jmp fail
 
-; Prints the '$'-terminated text at dx and ends with exit code 1.
+; Prints the '$'-terminated text at dx and ends with exit code 1; in the
+; quiet check, starts the one that tells instead.
 fail:
+        cmp byte [quiet], 0
+        jne tell
         call print
         call new_line
         mov ax, 4C01h
         int 21h
+tell:
+        mov byte [quiet], 0
+        jmp check
+
+; Sets dump when the command line holds /D (or /d).
+read_switches:
+        mov si, 81h
+        mov cl, [80h]
+        xor ch, ch
+.scan:
+        jcxz .done
+        lodsb
+        dec cx
+        cmp al, "/"
+        jne .scan
+        jcxz .done
+        mov al, [si]
+        or al, 20h
+        cmp al, "d"
+        jne .scan
+        mov byte [dump], 1
+        jmp .scan
+.done:
+        ret
+
+; Has the logo routine behind the loader show the picture, when it holds
+; code: a routine from before it did is text and is left alone.
+show_picture:
+        mov si, loader_end
+        cmp word [si + LOGO_SIGNATURE_BYTES], LOGO_ENTRIES_END
+        jb .done
+        cmp byte [si + LOGO_SHOW], LOGO_ENTRY_OPCODE
+        jne .done
+        cmp byte [si + LOGO_CLOSE], LOGO_ENTRY_OPCODE
+        jne .done
+        mov si, [picture]
+        call loader_end + LOGO_SHOW
+        mov al, 1               ; wait for a key or a few seconds
+        cmp byte [dump], 0
+        je .close
+        call dump_screen
+        sbb al, al
+        mov [dump_failed], al
+        xor al, al
+.close:
+        call loader_end + LOGO_CLOSE
+.done:
+        ret
+
+; Writes the screen to PLANES.DMP: the four planes of video memory, 38,400
+; bytes each, plane 0 first, read through the graphics controller's read map
+; select; then the attribute controller's registers 0 to 14h; then the 256
+; DAC entries, red, green and blue each. Carry set when it could not.
+dump_screen:
+        mov ah, 3Ch
+        xor cx, cx
+        mov dx, dump_name
+        int 21h
+        jc .done
+        mov bx, ax
+        xor di, di
+.plane:
+        mov dx, 3CEh
+        mov al, 4               ; read map select
+        out dx, al
+        inc dx
+        mov ax, di
+        out dx, al
+        push ds
+        mov ax, 0A000h
+        mov ds, ax
+        xor dx, dx
+        mov cx, PLANE_BYTES
+        call write_block
+        pop ds
+        jc .close
+        inc di
+        cmp di, 4
+        jb .plane
+        push bp
+        mov bp, sp
+        sub sp, REGISTERS
+        mov di, sp
+        xor cx, cx
+.attribute:
+        mov dx, 3DAh
+        in al, dx               ; the address/data flip-flop to address
+        mov dx, 3C0h
+        mov al, cl
+        out dx, al
+        inc dx
+        in al, dx
+        stosb
+        inc cx
+        cmp cl, ATTRIBUTES
+        jb .attribute
+        mov dx, 3DAh
+        in al, dx
+        mov dx, 3C0h
+        mov al, 20h             ; the screen shows again
+        out dx, al
+        mov dx, 3C7h
+        xor al, al
+        out dx, al
+        mov dx, 3C9h
+        mov cx, DAC_BYTES
+.dac:
+        in al, dx
+        stosb
+        loop .dac
+        mov dx, sp
+        mov cx, REGISTERS
+        call write_block
+        mov sp, bp
+        pop bp
+.close:
+        pushf
+        mov ah, 3Eh
+        int 21h
+        jc .not_closed
+        popf
+.done:
+        ret
+.not_closed:
+        popf
+        stc
+        ret
+
+; Writes cx bytes from ds:dx to the file bx; carry set when not all of them.
+write_block:
+        mov ah, 40h
+        int 21h
+        jc .done
+        cmp ax, cx
+        je .done
+        stc
+.done:
+        ret
 
 ; The size of this program's own file in ax, carry set when it cannot be
 ; read or exceeds what fits in the segment. The file's path follows the
@@ -278,10 +438,13 @@ own_size:
 
 ; Prints the '$'-terminated text at dx.
 print:
+        cmp byte [quiet], 0
+        jne .done
         push ax
         mov ah, 9
         int 21h
         pop ax
+.done:
         ret
 
 new_line:
@@ -290,6 +453,8 @@ new_line:
 
 ; Prints ax as an unsigned decimal number.
 print_number:
+        cmp byte [quiet], 0
+        jne .done
         push ax
         push bx
         push cx
@@ -313,6 +478,7 @@ print_number:
         pop cx
         pop bx
         pop ax
+.done:
         ret
 
 ; The picture line after its offset: each text, then the header's word at
@@ -342,7 +508,13 @@ msg_too_large   db "Picture header gives sizes beyond 64 KB$"
 msg_size_differs db "Picture size in its header is not what follows the logo routine$"
 msg_not_rle4    db "Picture is not a 4-bit run-length bitmap$"
 msg_damaged     db "Picture is damaged or cut short$"
+msg_no_dump     db "Cannot write the screen to PLANES.DMP$"
 crlf            db 13, 10, "$"
+dump_name       db "PLANES.DMP", 0
+
+quiet           db 1
+dump            db 0
+dump_failed     db 0
 
 file_end        dw 0
 picture         dw 0

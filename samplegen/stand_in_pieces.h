@@ -11,13 +11,15 @@ namespace kavrin {
 // A DOS .COM program that prints "Kavrin stand-in loader - not Windows".
 // Run as WIN.COM, it then checks that the stand-in logo routine follows it
 // and a whole 4-bit run-length picture follows that up to the file's end,
-// and prints where they start and the picture's width, height, bits per
-// pixel and compression; exit code 0 when all is there, else 1.
+// has the routine show the picture, and prints where they start and the
+// picture's width, height, bits per pixel and compression; exit code 0
+// when all is there, else 1. "WIN /D" writes the screen to PLANES.DMP.
 std::vector<uint8_t> StandInLoader();
 
-// Marked text in the place of the logo routine, never executed. It starts
-// with "KVLOGO" and its own length as a 16-bit little-endian word, which is
-// how the loader finds the picture behind it.
+// The logo routine: shows the picture behind it in VGA mode 12h with the
+// picture's own colours, for a key or a few seconds. It starts with
+// "KVLOGO" and its own length as a 16-bit little-endian word, which is how
+// the loader finds the picture behind it, then its two entries.
 std::vector<uint8_t> StandInLogoRoutine();
 
 }  // namespace kavrin

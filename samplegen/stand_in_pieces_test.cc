@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kavrin {
@@ -11,11 +12,20 @@ std::string AsText(const std::vector<uint8_t>& bytes) { return {bytes.begin(), b
 
 // What the loader relies on to find the picture; what DOS makes of the
 // pieces is for the test that runs them in DOSBox.
-TEST(StandInPiecesTest, LogoRoutineStartsWithItsSignatureAndLength) {
+TEST(StandInPiecesTest, LogoRoutineStartsWithItsSignatureLengthAndEntries) {
   const std::vector<uint8_t> routine = StandInLogoRoutine();
-  ASSERT_GE(routine.size(), 8u);
+  ASSERT_GE(routine.size(), 14u);
   EXPECT_EQ(AsText(routine).substr(0, 6), "KVLOGO");
   EXPECT_EQ(routine[6] | routine[7] << 8, static_cast<int>(routine.size()));
+  // Two near jumps that land inside the routine.
+  for (size_t entry : {8u, 11u}) {
+    SCOPED_TRACE(entry);
+    ASSERT_EQ(routine[entry], 0xE9);
+    const int target = static_cast<int>(entry) + 3 +
+                       static_cast<int16_t>(routine[entry + 1] | routine[entry + 2] << 8);
+    EXPECT_GE(target, 14);
+    EXPECT_LT(target, static_cast<int>(routine.size()));
+  }
 }
 
 TEST(StandInPiecesTest, BothPiecesSayTheyAreNotWindows) {

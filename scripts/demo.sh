@@ -58,5 +58,5 @@ for run in $(seq 1 "$runs"); do
 done
 
 echo
-echo "To see what the stand-in loader finds in WIN.COM, start it in DOSBox:"
+echo "To see the logo WIN.COM now shows, start it in DOSBox:"
 echo "  dosbox -c 'mount c \"$drive\"' -c 'c:' -c 'cd \\WINDOWS' -c 'WIN'"

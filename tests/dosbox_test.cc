@@ -1,14 +1,18 @@
 // The sample drive in a real emulator: kavrin rotates it on the host, then
 // Debian's DOSBox, headless and silent, runs the new WIN.COM. Its stand-in
 // loader checks from inside DOS that the logo routine follows it and a
-// whole picture follows that, and says what it found; the expected words
-// come from the file sizes, Info-ZIP's unzip and Pillow's bitmap reader.
+// whole picture follows that, has the routine show the picture, and says
+// what it found; the expected words come from the file sizes, Info-ZIP's
+// unzip and Pillow's bitmap reader. The screen the routine draws, which
+// the loader's /D switch writes out, is compared pixel by pixel with
+// Pillow's and ImageMagick's decoding of the same picture.
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +144,164 @@ class InDosBox : public ::testing::Test {
   std::string loader, routine;
 };
 
+// The screen as "WIN /D" writes it to PLANES.DMP: four planes of 640 x 480
+// pixels, a bit each, the attribute controller's registers 0 to 14h and
+// the DAC's 256 entries of 6-bit red, green and blue.
+class Screen {
+ public:
+  static constexpr int kWidth = 640, kHeight = 480;
+  static constexpr size_t kPlane = kWidth * kHeight / 8, kAttributes = 0x15;
+  explicit Screen(std::string dump) : dump_(std::move(dump)) {}
+  bool Whole() const { return dump_.size() == 4 * kPlane + kAttributes + 256 * 3; }
+
+  int Index(int x, int y) const {
+    const size_t byte = static_cast<size_t>(y) * kWidth / 8 + x / 8;
+    int index = 0;
+    for (int plane = 0; plane < 4; ++plane)
+      index |= (static_cast<uint8_t>(dump_[plane * kPlane + byte]) >> (7 - x % 8) & 1) << plane;
+    return index;
+  }
+  // The DAC entry a pixel value shows: its palette register, completed by
+  // the colour select register as the mode control register says.
+  std::string Colour(int index) const {
+    const int palette = Attribute(index), select = Attribute(0x14);
+    const int entry = Attribute(0x10) & 0x80
+                          ? (select & 0x0F) << 4 | (palette & 0x0F)
+                          : (select & 0x0C) << 4 | (palette & 0x3F);
+    return dump_.substr(4 * kPlane + kAttributes + 3 * entry, 3);
+  }
+
+ private:
+  int Attribute(int i) const { return static_cast<uint8_t>(dump_[4 * kPlane + i]); }
+  std::string dump_;
+};
+
+// A picture as a peer decodes it: 8-bit red, green and blue a pixel, top
+// line first, and the colour table index of each pixel where the peer
+// gives it.
+struct Decoded {
+  int width = 0, height = 0;
+  std::string rgb, index;
+};
+
+Decoded ReadBack(const std::string& size, std::string bytes, bool with_index) {
+  Decoded d;
+  std::istringstream(size) >> d.width >> d.height;
+  const size_t pixels = static_cast<size_t>(d.width) * d.height;
+  if (with_index) d.index = bytes.substr(0, pixels);
+  d.rgb = bytes.substr(with_index ? pixels : 0);
+  EXPECT_EQ(d.rgb.size(), 3 * pixels) << size;
+  return d;
+}
+
+Decoded PillowDecodes(const TempDrive& scratch, const std::string& picture) {
+  scratch.Write("picture.rle", picture);
+  scratch.Write("decode.py",
+                "import sys\n"
+                "from PIL import Image\n"
+                "im = Image.open(sys.argv[1])\n"
+                "im.load()\n"
+                "assert im.mode == 'P', im.mode\n"
+                "with open(sys.argv[2], 'wb') as out:\n"
+                "    out.write(im.tobytes())\n"
+                "    out.write(im.convert('RGB').tobytes())\n"
+                "print(im.size[0], im.size[1])\n");
+  const RunResult run = Shell("python3 decode.py picture.rle decoded", scratch.root());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return ReadBack(run.out, scratch.Read("decoded"), true);
+}
+
+Decoded MagickDecodes(const TempDrive& scratch, const std::string& picture) {
+  scratch.Write("picture.bmp", picture);
+  const RunResult run = Shell(
+      "identify -format '%w %h' bmp:picture.bmp && convert bmp:picture.bmp -depth 8 rgb:decoded",
+      scratch.root());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return ReadBack(run.out, scratch.Read("decoded"), false);
+}
+
+// Where the screen is not what the peer decoded: the picture from the top
+// left corner, cut at the screen's edges, black pixel value 0 around it.
+// Empty when every pixel is right.
+std::string Differences(const Screen& screen, const Decoded& picture) {
+  for (int y = 0; y < Screen::kHeight; ++y) {
+    for (int x = 0; x < Screen::kWidth; ++x) {
+      const int index = screen.Index(x, y);
+      const std::string at = "pixel " + std::to_string(x) + "," + std::to_string(y) + ": ";
+      if (x >= picture.width || y >= picture.height) {
+        if (index != 0) return at + "value " + std::to_string(index) + " outside the picture";
+        continue;
+      }
+      const size_t pixel = static_cast<size_t>(y) * picture.width + x;
+      if (!picture.index.empty() && index != static_cast<uint8_t>(picture.index[pixel]))
+        return at + "value " + std::to_string(index) + ", the picture has " +
+               std::to_string(static_cast<uint8_t>(picture.index[pixel]));
+      const std::string shown = screen.Colour(index);
+      for (int c = 0; c < 3; ++c) {
+        if (static_cast<uint8_t>(shown[c]) != static_cast<uint8_t>(picture.rgb[3 * pixel + c]) >> 2)
+          return at + "colour component " + std::to_string(c) + " is " +
+                 std::to_string(static_cast<uint8_t>(shown[c])) + ", the picture's is " +
+                 std::to_string(static_cast<uint8_t>(picture.rgb[3 * pixel + c]));
+      }
+    }
+  }
+  return "";
+}
+
+// A 4-bit run-length bitmap of the given codes: the file and information
+// headers, then a colour table of 0xRRGGBB colours.
+std::string RleBitmap(int width, int height, const std::vector<uint32_t>& colours,
+                      const std::string& codes) {
+  std::string bytes = "BM";
+  const auto word = [&bytes](uint32_t v) {
+    bytes += {static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  const auto dword = [&word](uint32_t v) { word(v & 0xFFFF), word(v >> 16); };
+  const uint32_t data = 14 + 40 + 4 * static_cast<uint32_t>(colours.size());
+  dword(data + codes.size()), dword(0), dword(data);
+  dword(40), dword(width), dword(height), word(1), word(4), dword(2), dword(codes.size());
+  dword(2835), dword(2835), dword(colours.size()), dword(0);
+  for (uint32_t colour : colours) dword(colour);
+  return bytes + codes;
+}
+
+std::vector<uint32_t> Colours(int n) {
+  std::vector<uint32_t> colours;
+  for (int i = 0; i < n; ++i)
+    colours.push_back(static_cast<uint32_t>(i * 16 + 8) << 16 | (255 - i * 13) << 8 |
+                      (i * 71 % 256));
+  return colours;
+}
+
+// 20 x 6 pixels with every kind of code: runs, literal runs of odd and
+// even length padded to a word, a move to the right and a line up, and a
+// last line that the end-of-bitmap mark closes. (ImageMagick refuses a last
+// line left short, and Pillow 9 decodes neither moves nor odd literal runs
+// right.)
+std::string EveryCode() {
+  const std::string codes(
+      "\x05\x12" "\x00\x03\x34\x50" "\x0C\x77" "\x00\x00"
+      "\x00\x05\x9A\xBC\xD0\x00" "\x0F\xEF" "\x00\x00"
+      "\x00\x02\x04\x01" "\x03\xAB" "\x00\x00"
+      "\x14\xF1" "\x00\x00"
+      "\x14\xE0" "\x00\x01", 36);
+  return RleBitmap(20, 6, Colours(16), codes);
+}
+
+// 700 x 500 pixels, beyond the screen to the right and below, with a
+// colour table of four colours.
+std::string BeyondTheScreen() {
+  std::string codes;
+  for (int line = 0; line < 500; ++line) {
+    const auto pair = [line](int a, int b) {
+      return static_cast<char>((line + a) % 4 << 4 | (line + b) % 4);
+    };
+    codes += {'\xC8', pair(0, 1), '\xFA', pair(2, 3), '\xFA', pair(1, 1), '\0',
+              line == 499 ? '\1' : '\0'};
+  }
+  return RleBitmap(700, 500, Colours(4), codes);
+}
+
 std::vector<std::string> SortedMembers(const std::string& zip) {
   std::vector<std::string> names;
   std::istringstream listing(Shell("unzip -Z1 '" + zip + "'").out);
@@ -170,6 +332,8 @@ TEST_F(InDosBox, EveryRotationStartsWithTheNextWholePicture) {
   }
 }
 
+// None of these is drawn, though /D asks for the screen: nothing but a
+// whole picture behind a routine that holds code reaches the screen.
 TEST_F(InDosBox, TheLoaderTellsAMissingPieceOrADamagedPicture) {
   const std::string picture = MemberBytes(Zip(), ArchiveComment(Zip()));
   ASSERT_GT(picture.size(), 2u);
@@ -178,6 +342,17 @@ TEST_F(InDosBox, TheLoaderTellsAMissingPieceOrADamagedPicture) {
   // The last two bytes are the end-of-bitmap mark; an end of line instead
   // leaves the picture without its end.
   const std::string unended = cut + std::string("\0\0", 2);
+  // A logo routine as the sample drive had it before the routine drew: the
+  // same header, then text where the entries are.
+  std::string text_routine = routine.substr(0, 8) + "\r\nKavrin stand-in logo routine\x1A";
+  text_routine[6] = static_cast<char>(text_routine.size());
+  text_routine[7] = 0;
+  const std::string text_routine_line =
+      "Logo routine: " + std::to_string(text_routine.size()) + " bytes at offset " +
+      std::to_string(loader.size());
+  const std::string text_picture_line =
+      "Picture at offset " + std::to_string(loader.size() + text_routine.size()) + ": " + facts +
+      ", " + std::to_string(picture.size()) + " bytes";
   struct Case {
     std::string name;
     std::string win_com;
@@ -185,31 +360,76 @@ TEST_F(InDosBox, TheLoaderTellsAMissingPieceOrADamagedPicture) {
   };
   const std::string no_routine = "No stand-in logo routine after the loader";
   const std::vector<Case> cases = {
-      {"LOADER", loader, {kBanner, no_routine}},
-      {"NOROUT", loader + picture, {kBanner, no_routine}},
-      {"NOPIC", loader + routine, {kBanner, RoutineLine(), "No picture after the logo routine"}},
+      {"LOADER", loader, {kBanner, no_routine, "exit code 1"}},
+      {"NOROUT", loader + picture, {kBanner, no_routine, "exit code 1"}},
+      {"NOPIC", loader + routine,
+       {kBanner, RoutineLine(), "No picture after the logo routine", "exit code 1"}},
       {"CUT", loader + routine + cut,
        {kBanner, RoutineLine(), PictureLine(facts, cut.size()),
-        "Picture size in its header is not what follows the logo routine"}},
+        "Picture size in its header is not what follows the logo routine", "exit code 1"}},
       {"UNENDED", loader + routine + unended,
        {kBanner, RoutineLine(), PictureLine(facts, unended.size()),
-        "Picture is damaged or cut short"}},
+        "Picture is damaged or cut short", "exit code 1"}},
+      {"TEXTROUT", loader + text_routine + picture,
+       {kBanner, text_routine_line, text_picture_line,
+        "Picture is whole: " + PillowHeight(facts) + " lines up to its end-of-bitmap mark",
+        "exit code 0"}},
   };
-  std::vector<std::string> batch = {"@echo off"};
+  std::vector<std::string> batch = {"@echo off", "D:"};
   for (const Case& c : cases) {
     dosbox.d().Write("d/" + c.name + ".COM", c.win_com);
-    batch.push_back("D:\\" + c.name + ".COM > D:\\" + c.name + ".TXT");
-    batch.push_back("if errorlevel 1 echo exit code 1>> D:\\" + c.name + ".TXT");
-    batch.push_back("if not errorlevel 1 echo exit code 0>> D:\\" + c.name + ".TXT");
+    batch.push_back(c.name + ".COM /D > " + c.name + ".TXT");
+    batch.push_back("if errorlevel 1 echo exit code 1>> " + c.name + ".TXT");
+    batch.push_back("if not errorlevel 1 echo exit code 0>> " + c.name + ".TXT");
   }
   const RunResult ran = dosbox.RunBatch(MountFolder(drive.root()), batch);
   ASSERT_EQ(ran.exit_code, 0) << ran.out << ran.err;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> said = c.said;
-    said.push_back("exit code 1");
-    EXPECT_EQ(dosbox.d().Read("d/" + c.name + ".TXT"), DosLines(said));
+    EXPECT_EQ(dosbox.d().Read("d/" + c.name + ".TXT"), DosLines(c.said));
   }
+  EXPECT_FALSE(dosbox.d().Exists("d/PLANES.DMP"));
+}
+
+TEST_F(InDosBox, TheLogoRoutineDrawsThePictureWithItsOwnPalette) {
+  ASSERT_TRUE(HaveProgram("convert")) << "ImageMagick is missing: scripts/deps.sh installs it";
+  struct Case {
+    std::string name, picture;
+    bool by_pillow;  // else by ImageMagick, which decodes every kind of code
+  };
+  std::vector<Case> cases;
+  for (const std::string& member : SortedMembers(Zip()))
+    cases.push_back({member.substr(0, member.find('.')), MemberBytes(Zip(), member), true});
+  cases.push_back({"EVERY", EveryCode(), false});
+  cases.push_back({"BEYOND", BeyondTheScreen(), true});
+  std::vector<std::string> batch = {"@echo off", "D:"};
+  for (const Case& c : cases) {
+    dosbox.d().Write("d/" + c.name + ".COM", loader + routine + c.picture);
+    batch.push_back(c.name + ".COM /D > " + c.name + ".TXT");
+    batch.push_back("if errorlevel 1 echo exit code 1>> " + c.name + ".TXT");
+    batch.push_back("if exist PLANES.DMP ren PLANES.DMP " + c.name + ".DMP");
+  }
+  // Drive Z: holds DOSBox's own commands and takes no new file.
+  batch.insert(batch.end(), {"Z:", "D:\\EVERY.COM /D > D:\\NOWRITE.TXT",
+                             "if errorlevel 1 echo exit code 1>> D:\\NOWRITE.TXT"});
+  const RunResult ran = dosbox.RunBatch(MountFolder(drive.root()), batch);
+  ASSERT_EQ(ran.exit_code, 0) << ran.out << ran.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string said = dosbox.d().Read("d/" + c.name + ".TXT");
+    EXPECT_NE(said.find("Picture is whole"), std::string::npos) << said;
+    EXPECT_EQ(said.find("exit code"), std::string::npos) << said;
+    const Screen screen(dosbox.d().Read("d/" + c.name + ".DMP"));
+    ASSERT_TRUE(screen.Whole()) << "no whole PLANES.DMP";
+    const Decoded decoded =
+        c.by_pillow ? PillowDecodes(scratch, c.picture) : MagickDecodes(scratch, c.picture);
+    EXPECT_EQ(Differences(screen, decoded), "");
+  }
+  const std::string said = dosbox.d().Read("d/NOWRITE.TXT");
+  EXPECT_NE(said.find("lines up to its end-of-bitmap mark\r\n"
+                      "Cannot write the screen to PLANES.DMP\r\nexit code 1\r\n"),
+            std::string::npos)
+      << said;
 }
 
 // An emulator's hard disk: a partition table and one FAT16 partition at
