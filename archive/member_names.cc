@@ -184,14 +184,15 @@ std::vector<Text> UniqueDosNames(const std::vector<Text>& shown_names) {
   return names;
 }
 
+// DOS names are unique, so a name the listing shows fits its member alone,
+// even where another member is stored or shown under the same bytes.
 std::vector<size_t> MembersNamed(std::span<const MemberName> members, const Text& request) {
   const Text dos_request = UpperCase(Text(LastComponent(request)));
   std::vector<size_t> found;
   for (size_t i = 0; i < members.size(); ++i) {
     const MemberName& m = members[i];
-    if (m.stored == request || m.shown == request || (!m.dos.empty() && m.dos == dos_request)) {
-      found.push_back(i);
-    }
+    if (!m.dos.empty() && m.dos == dos_request) return {i};
+    if (m.stored == request || m.shown == request) found.push_back(i);
   }
   return found;
 }
@@ -328,6 +329,10 @@ std::vector<FoundMember> FindMembers(size_t count,
       hits.insert(at, {index, ShownName(stored.bytes, stored.utf8), dos, true});
     }
   }
+  const auto by_dos = std::find_if(hits.begin(), hits.end(), [&](const Hit& hit) {
+    return hit.dos_known && !hit.dos.empty() && hit.dos == dos_request;
+  });
+  if (by_dos != hits.end()) hits = {*by_dos};
   std::vector<FoundMember> found;
   found.reserve(hits.size());
   for (Hit& hit : hits) {

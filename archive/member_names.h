@@ -42,10 +42,11 @@ struct MemberName {
   Text shown;
   Text dos;
 };
-// The members a requested name fits, in archive order: those whose exact
-// stored or shown name it is, or whose DOS name is its last component in
-// any case ("c:\any\landsc~1.rle" fits LANDSC~1.RLE). A request is never
-// cut to 8.3, so a long name fits only its own member.
+// The members a requested name fits, in archive order: the one whose DOS
+// name is its last component in any case ("c:\any\landsc~1.rle" fits
+// LANDSC~1.RLE), that one alone; else those whose exact stored or shown
+// name it is. A request is never cut to 8.3, so a long name fits only its
+// own member.
 std::vector<size_t> MembersNamed(std::span<const MemberName> members, const Text& request);
 
 // A member's name as the archive's directory holds it.

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"pics\\", "..", "A.RLE"},
                    {"", "", "A.RLE"}}));
 
-TEST(MembersNamed, TakesTheExactStoredOrShownNameOrTheDosNameInAnyCase) {
+TEST(MembersNamed, TakesTheDosNameInAnyCaseElseTheExactStoredOrShownName) {
   const std::vector<MemberName> members = {
       {"pics/landscape1.rle", "landscape1.rle", "LANDSCAP.RLE"},
       {"pics/landscape2.rle", "landscape2.rle", "LANDSC~1.RLE"},
@@ -128,6 +128,8 @@ TEST(MembersNamed, TakesTheExactStoredOrShownNameOrTheDosNameInAnyCase) {
       {"dup.rle", "dup.rle", "DUP.RLE"},
       {"dup.rle", "dup.rle", "DUP~1.RLE"},
       {"pics/", "pics\\", ""},
+      {"a/long name.rle", "long name.rle", "LONGNAME.RLE"},
+      {"b/long name.rle", "long name.rle", "LONGNA~1.RLE"},
   };
   const struct {
     const char* request;
@@ -139,8 +141,10 @@ TEST(MembersNamed, TakesTheExactStoredOrShownNameOrTheDosNameInAnyCase) {
       {"C:\\ANY\\LANDSC~1.RLE", {1}},
       {"LANDSCAPE2.RLE", {}},  // a long name is never cut to 8.3
       {"Landscape2.rle", {}},
-      {"LANDSCAP.RLE", {0, 2}},  // one's DOS name, the other's stored name
-      {"dup.rle", {3, 4}},
+      // One's DOS name, the other's stored name: the DOS name, as listed.
+      {"LANDSCAP.RLE", {0}},
+      {"dup.rle", {3}},
+      {"long name.rle", {6, 7}},  // no DOS name, two shown names
       {"DUP~1.RLE", {4}},
       {"pics\\", {5}},
       {"", {}},

@@ -375,26 +375,31 @@ TEST(PkunzipLinuxNames, ExtractingEveryMemberWritesEachUnderItsOwnName) {
 // A name that is one member's DOS name and another's stored name names no
 // one member. (Two members of one stored name do not get this far: libzip
 // refuses such an archive.)
-TEST(PkunzipExtract, ANameThatFitsSeveralMembersIsRefusedAndNothingWritten) {
+// A name the listing shows extracts the member it stands for, though it is
+// another member's stored name; a long name that two members are shown
+// under fits both and is refused, nothing written.
+TEST(PkunzipExtract, AShownNameGivesItsOwnMemberAndAnAmbiguousOneNothing) {
   const TempFolder folder;
   ASSERT_EQ(Python(folder.path(), R"(
 import zipfile
 with zipfile.ZipFile('RLE.ZIP', 'w') as z:
-    for name in ['landscape.rle', 'LANDSCAP.RLE']:
+    for name in ['landscape.rle', 'LANDSCAP.RLE', 'a/long name.rle', 'b/long name.rle']:
         z.writestr(name, name.encode())
 )")
                 .status,
             0);
-  const testing::Run run = Tool(folder.path(), "pkunzip", {"RLE", "LANDSCAP.RLE"});
+  const testing::Run run = Tool(folder.path(), "pkunzip", {"RLE", "long name.rle"});
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.err.find("LANDSCAP.RLE, LANDSC~1.RLE"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("fits 2 members of RLE.ZIP (LONGNAME.RLE, LONGNA~1.RLE)"),
+            std::string::npos) << run.err;
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"RLE.ZIP"});
-  for (const char* request : {"landscape.rle", "LANDSC~1.RLE"}) {
+  for (const char* request : {"LANDSCAP.RLE", "landsc~1.rle", "a/long name.rle"}) {
     const testing::Run one = Tool(folder.path(), "pkunzip", {"RLE", request});
     EXPECT_EQ(one.status, 0) << one.err;
   }
   EXPECT_EQ(folder.Read("LANDSCAP.RLE"), "landscape.rle");
   EXPECT_EQ(folder.Read("LANDSC~1.RLE"), "LANDSCAP.RLE");
+  EXPECT_EQ(folder.Read("LONGNAME.RLE"), "a/long name.rle");
 }
 
 // A stored name of 64 KB is no file name: its member has no line, and no

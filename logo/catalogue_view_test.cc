@@ -101,10 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"landscape1.rle"}, {"landscape2.rle"}, {"a.rle"}}, "A.RLE",
                  {"A.RLE", "LANDSCAP.RLE", "LANDSC~1.RLE"}, 1, 2, {kIn, kIn, kIn}},
         // A.RLE is the first member's DOS name and the second's stored
-        // name: the extraction cannot tell which is meant.
+        // name: as listed, it extracts the first, A~1.RLE the second.
         ViewCase{"ADosNameThatIsAnothersStoredName", {{"a.rle"}, {"A.RLE"}}, nullptr,
-                 {"A.RLE", "A~1.RLE"}, 0, 1,
-                 {LeftOut("a duplicate DOS name: A.RLE fits a.rle, A.RLE"), kIn}},
+                 {"A.RLE", "A~1.RLE"}, 0, 1, {kIn, kIn}},
         ViewCase{"NoDosName", {{"..."}, {"A.RLE"}}, nullptr, {"A.RLE"}, 0, 1,
                  {LeftOut("no name DOS can hold"), kIn}},
         ViewCase{"EmptyArchive", {}, nullptr, {}, 0, 0, {}}),

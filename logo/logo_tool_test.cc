@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "logo/logo_command.h"
@@ -68,10 +71,6 @@ TEST(LogoList, GivesEveryLeftOutMemberItsReason) {
   layout.pictures["BIG.RLE"] = RandomBytes(47609, 7);
   layout.pictures["NUL.RLE"] = ValidLogo(4);
   layout.pictures["PHOTO.RLE"] = kPngBytes;
-  // "12.RLE" is the first one's DOS name and the second one's stored name,
-  // so the run's extraction of 12.RLE cannot tell them apart.
-  layout.pictures["1 2.RLE"] = ValidLogo(5);
-  layout.pictures["12.RLE"] = ValidLogo(6);
   layout.pictures["README.TXT"] = "not a picture";
   layout.win_com = Rebuilt(layout, "A.RLE");
   MakeInstallation(drive, layout);
@@ -84,8 +83,7 @@ TEST(LogoList, GivesEveryLeftOutMemberItsReason) {
     const char* why;
   };
   for (const Reason& r : {Reason{"BIG.RLE", "too large: 47,609 bytes"},
-                          Reason{"NUL.RLE", "a name kavrin refuses"},
-                          Reason{"1 2.RLE", "a duplicate DOS name"}}) {
+                          Reason{"NUL.RLE", "a name kavrin refuses"}}) {
     EXPECT_NE(LineWith(left_out, r.member).find(r.why), std::string::npos)
         << r.member << " in\n" << list.out;
   }
@@ -101,6 +99,46 @@ TEST(LogoList, GivesEveryLeftOutMemberItsReason) {
   // What list called next is what the next run installs.
   ASSERT_EQ(RunKavrin(drive, {"{*}"}).exit_code, 0);
   EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == Rebuilt(layout, "B.RLE"));
+}
+
+// Names that clash once made DOS names: "A.RLE" is the first one's DOS name
+// and the second one's stored name, "12.RLE" likewise. Each name the
+// listing shows extracts the member it stands for: a whole round installs
+// every picture once, each as list foretold it, and list then sees it in
+// WIN.COM.
+TEST(LogoList, EveryNameShownInstallsItsOwnMember) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  InstallationLayout layout;
+  MakeInstallation(drive, layout);
+  layout.pictures = {{"a.rle", ValidLogo(1)}, {"A.RLE", ValidLogo(2)},
+                     {"1 2.RLE", ValidLogo(3)}, {"12.RLE", ValidLogo(4)}};
+  for (const auto& [name, bytes] : layout.pictures) drive.Write("staging/" + name, bytes);
+  drive.Write("WINDOWS/RLE/.keep", "");
+  // The archive's order makes the clashes: the first of each pair keeps the
+  // DOS name that the second one's stored name is.
+  ASSERT_EQ(Shell("zip -q -X ../WINDOWS/RLE/RLE.ZIP a.rle A.RLE '1 2.RLE' 12.RLE",
+                  drive.Path("staging")).exit_code, 0);
+  Shell("rm -r " + drive.Path("staging") + " " + drive.Path("WINDOWS/RLE/.keep"));
+  std::set<std::string> installed;
+  for (size_t run = 0; run < layout.pictures.size(); ++run) {
+    const RunResult list = RunLogo(drive, {"list"});
+    ASSERT_EQ(list.exit_code, 0) << list.err;
+    EXPECT_EQ(list.out.rfind("\\WINDOWS\\RLE\\RLE.ZIP: 4 logos in rotation", 0), 0) << list.out;
+    const std::string said = LineWith(list.out, "The next run installs ");
+    ASSERT_NE(said, "") << list.out;
+    const std::string next = said.substr(said.rfind(' ') + 1, said.size() - said.rfind(' ') - 2);
+    const RunResult kavrin = RunKavrin(drive, {"{*}"});
+    EXPECT_EQ(kavrin.out.find("Error ="), std::string::npos) << kavrin.out << kavrin.err;
+    const std::string win_com = drive.Read("WINDOWS/WIN.COM");
+    for (const auto& [name, bytes] : layout.pictures) {
+      if (win_com == Rebuilt(layout, name)) installed.insert(name);
+    }
+    const RunResult after = RunLogo(drive, {"list"});
+    EXPECT_NE(after.out.find("WIN.COM holds " + next + ".\n"), std::string::npos)
+        << next << "\n" << after.out;
+  }
+  EXPECT_EQ(installed.size(), layout.pictures.size());
 }
 
 TEST(LogoList, MarksWhatWinComHoldsByItsBytesAlone) {
@@ -153,24 +191,44 @@ TEST(LogoList, TellsEachNonLogoOnceAndTheCommentAsItIs) {
   }
 }
 
-TEST(LogoList, DoesNotPromiseANonLogoAsTheNextInstall) {
+// What list foretells of the next pick, the run does: a picture that is no
+// logo, by its headers or by its runs, is refused and WIN.COM stays.
+TEST(LogoList, ForetellsWhetherTheNextRunInstallsOrRefuses) {
   if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
-  TempDrive drive;
-  InstallationLayout layout = ThreeLogos();
-  layout.pictures["B.RLE"] = kPngBytes;
-  layout.win_com = Rebuilt(layout, "A.RLE");
-  MakeInstallation(drive, layout);
+  std::string cut = ValidLogo(2);
+  std::fill(cut.end() - 10, cut.end(), '\0');
+  std::string wide = ValidLogo(2);
+  wide.replace(kRleHeaderBytes, 6, "\xff\x11\xff\x11\xff\x11");
+  const struct {
+    const char* what;
+    std::string b_rle;
+    bool logo;
+  } cases[] = {
+      {"a logo", ValidLogo(2), true},
+      {"a PNG", kPngBytes, false},
+      {"the last 10 bytes zeroed", cut, false},
+      {"a row of 765 pixels", wide, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDrive drive;
+    InstallationLayout layout = ThreeLogos();
+    layout.pictures["B.RLE"] = c.b_rle;
+    layout.win_com = Rebuilt(layout, "A.RLE");
+    MakeInstallation(drive, layout);
 
-  const RunResult list = RunLogo(drive, {"list"});
-  ASSERT_EQ(list.exit_code, 0) << list.err;
-  EXPECT_EQ(LineWith(list.out, "The next run installs"), "") << list.out;
-  EXPECT_NE(LineWith(list.out, "The next run takes B.RLE").find("not a logo"), std::string::npos)
-      << list.out;
+    const RunResult list = RunLogo(drive, {"list"});
+    ASSERT_EQ(list.exit_code, 0) << list.err;
+    EXPECT_EQ(LineWith(list.out, "The next run installs B.RLE.") != "", c.logo) << list.out;
+    EXPECT_EQ(LineWith(list.out, "The next run takes B.RLE, which is not a logo") != "", !c.logo)
+        << list.out;
 
-  // And so the run does: B.RLE is refused and WIN.COM keeps A.RLE.
-  const RunResult run = RunKavrin(drive, {"{*}"});
-  EXPECT_NE(run.out.find("Error =  5    @ Line =  400"), std::string::npos) << run.out;
-  EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == Rebuilt(layout, "A.RLE"));
+    const RunResult run = RunKavrin(drive, {"{*}"});
+    EXPECT_EQ(run.out.find("Error =  5    @ Line =  400") != std::string::npos, !c.logo)
+        << run.out;
+    EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == Rebuilt(layout, c.logo ? "B.RLE" : "A.RLE"));
+    EXPECT_EQ(RunLeftovers(drive), std::vector<std::string>{});
+  }
 }
 
 struct NextCase {

@@ -65,7 +65,7 @@ TEST_P(InstallLogoCommandsTest, RecordsExtractsRebuildsAndDeletes) {
   EXPECT_EQ(runner.commands(), c.commands);
   EXPECT_TRUE(picture_at_rebuild);
   EXPECT_FALSE(files.Exists(c.name));
-  EXPECT_THAT(files.log(), ElementsAre("READSTART " + UpperCase(c.name) + " 118",
+  EXPECT_THAT(files.log(), ElementsAre("READSTART " + UpperCase(c.name) + " 47609",
                                        "DELETE " + UpperCase(c.name)));
 }
 
@@ -97,7 +97,7 @@ TEST_F(InstallLogoTest, PictureThatIsNotALogoIsRemovedWith5AndNotCopied) {
   EXPECT_EQ(Install(), dos::kIllegalFunctionCall);
   EXPECT_EQ(runner.commands().size(), 2u);  // recorded and extracted, not rebuilt
   EXPECT_FALSE(files.Exists(name));
-  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 118", "DELETE B.RLE"));
+  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 47609", "DELETE B.RLE"));
 }
 
 TEST_F(InstallLogoTest, InterpreterFailingToStartStopsThere) {
@@ -212,13 +212,13 @@ TEST_F(LeftoverTest, UnderTheChosenNameItIsReplacedAndDeleted) {
   Put("B.RLE", 2000);
   EXPECT_EQ(Install(), 0);
   EXPECT_EQ(runner.commands().size(), 3u);
-  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 118", "DELETE B.RLE"));
+  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 47609", "DELETE B.RLE"));
 }
 
 TEST_F(LeftoverTest, UnderTheCommentsNameItIsDeletedFirst) {
   Put("A.RLE", 1000);
   EXPECT_EQ(Install(), 0);
-  EXPECT_THAT(files.log(), ElementsAre("DELETE A.RLE", "READSTART B.RLE 118", "DELETE B.RLE"));
+  EXPECT_THAT(files.log(), ElementsAre("DELETE A.RLE", "READSTART B.RLE 47609", "DELETE B.RLE"));
 }
 
 // Older than the archive: the user's copy, kept.
@@ -238,7 +238,7 @@ TEST_F(LeftoverTest, CommentThatIsNoEntryDeletesNothing) {
   Put("..\\KEEP.RLE", 5000);
   EXPECT_EQ(Install(), 0);
   EXPECT_TRUE(files.Exists("..\\KEEP.RLE"));
-  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 118", "DELETE B.RLE"));
+  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 47609", "DELETE B.RLE"));
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include "dos/dos_error.h"
 #include "testing/fake_files.h"
+#include "testing/logo_bytes.h"
 
 namespace kavrin {
 namespace {
 
 // A bitmap's headers as the format is published: the 14-byte file header,
-// the 40-byte information header and the palette, then some data.
+// the 40-byte information header and the palette, then data that is only
+// the end-of-bitmap code and its padding.
 std::string Bitmap(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
                    uint32_t colours = 16) {
   std::string bytes = "BM";
@@ -34,7 +36,13 @@ std::string Bitmap(int32_t width, int32_t height, uint16_t bits, uint32_t compre
   put(colours, 4);
   put(0, 4);
   bytes.append(4 * colours, '\x55');
-  return bytes + std::string(data, '\x01');
+  return bytes + std::string("\0\1", 2) + std::string(data - 2, '\0');
+}
+
+// A logo of size bytes whose bytes from `from` on are replaced by `with`.
+std::string Damaged(size_t size, size_t from, const std::string& with) {
+  std::string bytes = testing::LogoBytes(size, 7);
+  return bytes.replace(from, with.size(), with);
 }
 
 // The signature and header chunk of a 640 by 480 PNG picture.
@@ -80,7 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"wider than 640", Bitmap(641, 480, 4, 2), false},
                       PictureCase{"taller than 480", Bitmap(640, 481, 4, 2), false},
                       PictureCase{"rows top-down", Bitmap(640, -480, 4, 2), false},
-                      PictureCase{"empty", "", false}));
+                      PictureCase{"empty", "", false},
+                      PictureCase{"runs that stop short of their end", Damaged(3000, 2990, std::string(10, '\0')),
+                                  false},
+                      PictureCase{"a run past the end of a row", Damaged(3000, 118, "\xff\x11\xff\x11\xff\x11"),
+                                  false},
+                      PictureCase{"data after the end", Damaged(3001, 3000, "\x07"), false},
+                      PictureCase{"a whole logo of noise", testing::LogoBytes(47608, 3), true},
+                      PictureCase{"a logo one byte past the limit", testing::LogoBytes(47609, 3),
+                                  false}));
 
 TEST(CheckPicture, APictureThatIsNotThereIs53AndNothingIsDeleted) {
   FakeFiles files;
