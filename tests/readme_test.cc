@@ -106,6 +106,18 @@ TEST_F(ReadmeExamples, StartingDosBoxThroughKavrinRotatesFirst) {
   ExpectWinComHolds("dos/WINDOWS", "CHECKS.RLE");
 }
 
+// A logo of the user's own picture on the sample drive, shown in DOSBox.
+TEST_F(ReadmeExamples, DosBoxShowsALogoOfTheUsersPicture) {
+  ASSERT_TRUE(HaveProgram("dosbox")) << "dosbox is missing: scripts/deps.sh installs it";
+  ASSERT_TRUE(HaveProgram("convert")) << "ImageMagick is missing: scripts/deps.sh installs it";
+  home.Write("Pictures/.keep", "");
+  const RunResult made =
+      Shell("convert -seed 7 -size 640x480 plasma:fractal cat.jpg", home.Path("Pictures"));
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  RunBlock("dosbox-own-logo");
+  ExpectWinComHolds("kavrin-sample/WINDOWS", "CAT.RLE");
+}
+
 // A Windows folder as Windows' set-up leaves it has no RLE folder: the
 // sample drive without one stands for it, with the photos of a user's.
 TEST_F(ReadmeExamples, OwnInstallationGetsTheLogosMadeOfItsPictures) {
