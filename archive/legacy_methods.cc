@@ -13,8 +13,6 @@ constexpr uint16_t kLargeWindowFlag = 1 << 1, kLiteralTreeFlag = 1 << 2;
 
 }  // namespace
 
-bool IsLegacyMethod(uint16_t method) { return method >= kShrink && method <= kImplode; }
-
 std::string DecodeLegacy(uint16_t method, uint16_t flags, std::string_view data, uint64_t size) {
   if (method == kShrink) return Unshrink(data, size);
   if (method >= kFirstReduce && method <= kLastReduce) {

@@ -8,7 +8,6 @@
 
 namespace kavrin {
 
-bool IsLegacyMethod(uint16_t method);
 // The member's size bytes from its compressed data; flags are its general
 // purpose flags (Implode takes its window and trees from them). Throws
 // DamagedStream.

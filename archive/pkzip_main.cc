@@ -21,7 +21,8 @@ namespace {
 constexpr char kAdder[] = "pkzip-add";
 
 int SetComment(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
-  // As before with a stream: what could be read is the comment.
+  // Input that fails part-way (a closed terminal, a broken pipe) still
+  // gives a comment: what could be read.
   std::string input;
   (void)ReadAll(context.in, input);
   SetArchiveComment(archive.host_path, archive.dos_path, CommentFromInput(input));

@@ -122,13 +122,4 @@ RgbImage LoadFitted(const std::string& path, Fit fit, Rgb background) {
   return Resize(whole, path, fit, background);
 }
 
-RgbImage FitImage(const RgbImage& image, const std::string& name, Fit fit, Rgb background) {
-  StartVips();
-  Image source(vips_image_new_from_memory(image.rgb.data(), image.rgb.size(), image.width,
-                                          image.height, 3, VIPS_FORMAT_UCHAR));
-  if (source.get() == nullptr) Fail(name);
-  source.get()->Type = VIPS_INTERPRETATION_sRGB;
-  return Resize(source, name, fit, background);
-}
-
 }  // namespace kavrin

@@ -17,7 +17,5 @@ enum class Fit {
 
 // Throws MakeError naming the file.
 RgbImage LoadFitted(const std::string& path, Fit fit, Rgb background);
-// The same for a picture in memory; `name` stands in messages.
-RgbImage FitImage(const RgbImage& image, const std::string& name, Fit fit, Rgb background);
 
 }  // namespace kavrin

@@ -71,20 +71,6 @@ TEST(FitImageTest, TransparencyTakesTheBackgroundAndGreyBecomesRgb) {
                    (Rgb{100, 100, 100}), 1));
 }
 
-TEST(FitImageTest, APictureInMemoryFitsAsAFileDoes) {
-  RgbImage image(200, 100);
-  for (int y = 0; y < 100; ++y) {
-    for (int x = 0; x < 200; ++x) {
-      uint8_t* p = image.At(x, y);
-      p[0] = x < 100 ? 0 : 255, p[1] = x < 100 ? 255 : 0, p[2] = 0;
-    }
-  }
-  const RgbImage fitted = FitImage(image, "memory", Fit::kCover, kBlue);
-  ASSERT_EQ(fitted.width, 640);
-  EXPECT_TRUE(Near(At(fitted, 10, 240), kGreen, 2));
-  EXPECT_TRUE(Near(At(fitted, 630, 240), kRed, 2));
-}
-
 TEST(FitImageTest, AFileThatCannotBeReadIsNamedInTheError) {
   for (const std::string& path :
        {TestPicture("missing.png"), TestPicture("not-a-picture.png"), TestPictures().path()}) {

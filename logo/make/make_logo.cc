@@ -333,13 +333,4 @@ MadeLogo MakeLogo(const std::string& path, const MakeOptions& options) {
   return MakeLogoFromFitted(std::move(fitted), path, options, watch, fit);
 }
 
-MadeLogo MakeLogoFromImage(const RgbImage& image, const std::string& name,
-                           const MakeOptions& options) {
-  Stopwatch watch;
-  RgbImage fitted = FitImage(image, name, options.fit, options.background);
-  StageTime fit;
-  watch.Lap(fit);
-  return MakeLogoFromFitted(std::move(fitted), name, options, watch, fit);
-}
-
 }  // namespace kavrin

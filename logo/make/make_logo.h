@@ -66,8 +66,5 @@ struct MadeLogo {
 // "cannot read x.png: ...", "x.png: a budget of 3000 bytes is below the
 // smallest logo, 3962 bytes".
 MadeLogo MakeLogo(const std::string& path, const MakeOptions& options);
-// The same from a picture already in memory; `name` stands in messages.
-MadeLogo MakeLogoFromImage(const RgbImage& image, const std::string& name,
-                           const MakeOptions& options);
 
 }  // namespace kavrin
