@@ -1,5 +1,6 @@
 #include "kavrin/platform/host_command_runner.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "dos/dos_error.h"
@@ -63,15 +65,30 @@ int WaitFor(pid_t pid) {
 
 // The processes the interpreter started and left running when it ended (a
 // tool still renaming its file after Ctrl-C ended the interpreter) come to
-// this process, their subreaper; the command is over when they are too.
-// The interpreter and the archive tools start no daemon that would hold
-// the run up.
+// this process, their subreaper; the command is over when those that can
+// still write on the run's console are, the ones in our process group. A
+// helper that went into a session of its own (a daemon a user's interpreter
+// starts) is not waited for: it may never end. A blocking wait would not
+// do: it picks the processes it waits for when it starts, and a helper
+// still on its way into its own session would hold it to the helper's end.
+// So it looks again at every child's end, and every 10 ms.
 void WaitForLeftovers() {
-  int status;
+  sigset_t child_ended;
+  sigemptyset(&child_ended);
+  sigaddset(&child_ended, SIGCHLD);
+  sigset_t old_mask;
+  pthread_sigmask(SIG_BLOCK, &child_ended, &old_mask);
+  const pid_t group = getpgrp();
+  constexpr timespec kLookAgain{0, 10'000'000};
   for (;;) {
-    if (waitpid(-1, &status, 0) >= 0) continue;
-    if (errno != EINTR) return;
+    siginfo_t info{};
+    if (waitid(P_PGID, static_cast<id_t>(group), &info, WEXITED | WNOHANG) != 0) {
+      if (errno == EINTR) continue;
+      break;  // none left in the group
+    }
+    if (info.si_pid == 0) (void)sigtimedwait(&child_ended, nullptr, &kLookAgain);
   }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
@@ -39,12 +40,8 @@ ConsoleMode DetectConsoleMode(int fd) {
 }
 
 HostConsole::~HostConsole() {
-  try {
-    if (coloured_) buffer_ += "\x1b[0m";  // colours are set on terminals only
-    Flush();
-  } catch (const DosError&) {
-    // Nowhere left to report a console that cannot be written.
-  }
+  if (coloured_) buffer_ += "\x1b[0m";  // colours are set on terminals only
+  Flush();
 }
 
 void HostConsole::Write(const Text& bytes) {
@@ -75,13 +72,20 @@ const ConsoleMode& HostConsole::Mode() {
   return *mode_;
 }
 
-// The bytes leave the buffer before they are written: after a failed write
-// the next message is not held up behind the same failing bytes.
+// A console message is never worth a run: a pipe whose reader has gone or a
+// full disk behind standard output would otherwise stop the rotation before
+// it changed anything, and say nothing. So the run goes on as with a closed
+// console, and the reason is told once where it can still be read.
 void HostConsole::Flush() {
   std::string pending;
   pending.swap(buffer_);
+  if (lost_ || pending.empty()) return;
   const int err = WriteAll(fd_, pending.data(), pending.size());
-  if (err != 0) ThrowErrno(err, HostOp::kWrite);
+  if (err == 0) return;
+  lost_ = true;
+  const std::string line = "kavrin: cannot write to standard output (" +
+                           std::string(std::strerror(err)) + "); going on without it\n";
+  (void)WriteAll(report_fd_, line.data(), line.size());
 }
 
 }  // namespace kavrin

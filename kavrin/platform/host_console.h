@@ -20,14 +20,17 @@ struct ConsoleMode {
 ConsoleMode DetectConsoleMode(int fd);
 
 // Buffered: Flush() writes out, and so does every line end on a terminal so
-// that a message shows before a pause. A write that fails throws its DOS
-// code. The destructor flushes (errors ignored) and resets colours it set.
+// that a message shows before a pause. Writing never fails: the first write
+// the host refuses is told once, as one line on report_fd, and what follows
+// is dropped, as on a closed console. The destructor flushes and resets
+// colours it set.
 class HostConsole : public Console {
  public:
   // The mode DetectConsoleMode(fd) finds, asked for at the first write or
   // colour: a run that shows nothing never loads the locale.
-  explicit HostConsole(int fd) : fd_(fd) {}
-  HostConsole(int fd, ConsoleMode mode) : fd_(fd), mode_(mode) {}
+  explicit HostConsole(int fd, int report_fd = 2) : fd_(fd), report_fd_(report_fd) {}
+  HostConsole(int fd, ConsoleMode mode, int report_fd = 2)
+      : fd_(fd), report_fd_(report_fd), mode_(mode) {}
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -41,9 +44,11 @@ class HostConsole : public Console {
   const ConsoleMode& Mode();
 
   int fd_;
+  int report_fd_;
   std::optional<ConsoleMode> mode_;
   std::string buffer_;
   bool coloured_ = false;
+  bool lost_ = false;  // the host refused a write: nothing more is tried
 };
 
 }  // namespace kavrin

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -122,18 +125,25 @@ TEST_F(HostConsoleTest, DestructionFlushesAndResetsColours) {
   EXPECT_EQ(Bytes(), "\x1b[97;44mbanner\x1b[0m");
 }
 
-TEST(HostConsoleErrorTest, FullDeviceFailsWithDiskFull) {
-  const int fd = open("/dev/full", O_WRONLY);
-  ASSERT_GE(fd, 0);
-  HostConsole console(fd, ConsoleMode{false, false});
-  console.Write("message\n");
-  try {
-    console.Flush();
-    ADD_FAILURE() << "no error";
-  } catch (const DosError& e) {
-    EXPECT_EQ(e.code(), dos::kDiskFull);
+// A console the host refuses is told once on the report descriptor, and
+// the run is not stopped for it.
+TEST(HostConsoleErrorTest, RefusedWritesAreToldOnceAndNeverThrow) {
+  const int full = open("/dev/full", O_WRONLY);
+  const int report = memfd_create("report", 0);
+  ASSERT_GE(full, 0);
+  {
+    HostConsole console(full, ConsoleMode{false, false}, report);
+    console.Write("message\n");
+    EXPECT_NO_THROW(console.Flush());
+    console.Write("another\n");
+    EXPECT_NO_THROW(console.Flush());
   }
-  close(fd);
+  std::string told(4096, '\0');
+  told.resize(static_cast<size_t>(std::max<ssize_t>(0, pread(report, told.data(), told.size(), 0))));
+  EXPECT_EQ(told, "kavrin: cannot write to standard output (" + std::string(std::strerror(ENOSPC)) +
+                      "); going on without it\n");
+  close(report);
+  close(full);
 }
 
 }  // namespace

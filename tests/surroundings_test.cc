@@ -1,0 +1,117 @@
+// What a run meets around it and must not be stopped or held up by: a
+// console that cannot be written, an interpreter that leaves a detached
+// helper behind.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/installation.h"
+#include "testing/logo_bytes.h"
+
+namespace kavrin::testing {
+namespace {
+
+bool Ready() {
+  for (const char* name : {"kavrin", "kvcmd", "pkzip", "pkunzip"})
+    if (!HaveProgram(Program(name))) return false;
+  return HaveProgram("zip") && HaveProgram("unzip") && HaveProgram("python3");
+}
+
+class Surroundings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Ready()) GTEST_SKIP() << "needs build/bin/{kavrin,kvcmd,pkzip,pkunzip}, zip, unzip, python3";
+    layout = {.pictures = {{"A.RLE", LogoBytes(3000, 1)},
+                           {"B.RLE", LogoBytes(4000, 2)},
+                           {"C.RLE", LogoBytes(5000, 3)}},
+              .comment = "A.RLE"};
+    MakeInstallation(drive, layout);
+    drive.Write("WINDOWS/WINCOM.SAV", layout.win_com);
+  }
+  std::string Zip() const { return drive.Path("WINDOWS/RLE/RLE.ZIP"); }
+
+  TempDrive drive;
+  InstallationLayout layout;
+};
+
+// The banner and the notices have nowhere to go, but the rotation does not
+// depend on them: the picture is installed, the comment moves on, and the
+// reason is told once on stderr.
+TEST_F(Surroundings, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
+  // A pipe whose reader has gone, made without a race: its read end is
+  // closed before the program starts.
+  const std::string no_reader =
+      "import os, subprocess, sys\n"
+      "r, w = os.pipe()\n"
+      "os.close(r)\n"
+      "sys.exit(subprocess.run(sys.argv[1:], stdout=w).returncode)\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"full disk", {"/bin/sh", "-c", "exec \"$0\" > /dev/full", Program("kavrin")}},
+      {"reader gone", {"/usr/bin/python3", "-c", no_reader, Program("kavrin")}},
+  };
+  std::string comment = layout.comment;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options;
+    options.cwd = drive.root();
+    options.env["DOSDRIVE_C"] = drive.root();
+    options.unset.push_back("COMSPEC");
+    const RunResult run = kavrin::testing::Run(c.argv, options);
+    const std::string installed = PictureAfter(layout, comment);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ArchiveComment(Zip()), installed);
+    EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == ImageOf(layout, installed)) << "not " << installed;
+    EXPECT_EQ(RunLeftovers(drive), std::vector<std::string>{});
+    const std::string told = "kavrin: cannot write to standard output";
+    const size_t at = run.err.find(told);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(told, at + 1), std::string::npos) << "told more than once: " << run.err;
+    comment = installed;
+  }
+}
+
+// A user's interpreter that starts a helper in a session of its own: the
+// helper cannot write on the run's console, so the commands are over
+// without it, and the run ends while it still lives.
+TEST_F(Surroundings, ARunDoesNotWaitForADetachedHelperOfItsInterpreter) {
+  const std::string pids = drive.Path("helpers");
+  drive.Write("COMSPEC.SH",
+              "#!/bin/sh\n"
+              "setsid sleep 120 </dev/null >/dev/null 2>&1 &\n"
+              "echo $! >> '" + pids + "'\n"
+              "exec '" + Program("kvcmd") + "' \"$@\"\n");
+  ASSERT_EQ(chmod(drive.Path("COMSPEC.SH").c_str(), 0755), 0);
+  RunOptions options;
+  options.cwd = drive.root();
+  options.env["DOSDRIVE_C"] = drive.root();
+  options.env["COMSPEC"] = drive.Path("COMSPEC.SH");
+  // A run that waited for the helper of each command would take minutes.
+  options.kill_after_seconds = 60;
+  const RunResult run = kavrin::testing::Run({Program("kavrin"), "{*}"}, options);
+  size_t started = 0, alive = 0;
+  std::istringstream lines(drive.Read("helpers"));
+  for (std::string line; std::getline(lines, line);) {
+    const pid_t pid = static_cast<pid_t>(std::stol(line));
+    ++started;
+    if (kill(pid, 0) == 0) ++alive;
+    kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(ArchiveComment(Zip()), "B.RLE");
+  EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == ImageOf(layout, "B.RLE")) << "not B.RLE";
+  EXPECT_GT(started, 0u);
+  EXPECT_EQ(alive, started) << "helpers had ended by the run's end: the run waited for them";
+}
+
+}  // namespace
+}  // namespace kavrin::testing
