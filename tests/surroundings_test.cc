@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/installation.h"
+#include "testing/installation_fixture.h"
 #include "testing/logo_bytes.h"
 
 namespace kavrin::testing {
