@@ -1,6 +1,6 @@
 #pragma once
 // The version kavrin's banner and --version show, and kavrin-logo's
-// --version (the man pages' footers carry it too).
+// and kavrin-samplegen's --version (the man pages' footers carry it too).
 
 #include <string_view>
 

@@ -24,7 +24,9 @@ constexpr LogoCommand kCommands[] = {
     {"make", "IMAGE", "make a logo of a PNG, JPEG, GIF, BMP, WebP or TIFF picture",
      "Fits the picture to 640x480, chooses 16 colours for it and writes a 4-bit\n"
      "run-length bitmap within the budget at the best quality the budget allows;\n"
-     "says the bytes against the budget and the quality reached (PSNR, SSIM).\n",
+     "says the bytes against the budget and the quality reached (PSNR, SSIM).\n"
+     "Higher is closer: PSNR from 30 dB (blurred PSNR from 35) and SSIM from 0.90\n"
+     "look close to the picture; a busy photo in 16 colours may stay below.\n",
      kMakeOnlyOptions, 1, 1, &RunMake, false},
     {"add", "IMAGE...", "add pictures to RLE.ZIP, made into logos where they are not",
      "A valid .RLE is taken as it is; any other picture is made as by make. Each gets\n"

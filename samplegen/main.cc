@@ -1,5 +1,6 @@
-// kavrin-samplegen [--help] [--] DIR [PICTURES_DIR]: makes a sample drive in
-// DIR and, when asked, writes the loose pictures to PICTURES_DIR as well.
+// kavrin-samplegen [--help | --version] [--] DIR [PICTURES_DIR]: makes a
+// sample drive in DIR and, when asked, writes the loose pictures to
+// PICTURES_DIR as well.
 
 #include <exception>
 #include <iostream>
@@ -7,18 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "kavrin/version.h"
 #include "samplegen/sample_drive.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: kavrin-samplegen [--help] [--] DIR [PICTURES_DIR]\n"
+    "usage: kavrin-samplegen [--help | --version] [--] DIR [PICTURES_DIR]\n"
     "Makes DIR/WINDOWS with stand-in WIN.COM pieces and an RLE.ZIP of sample\n"
     "logos, as after a run of kavrin that installed the first of them;\n"
-    "PICTURES_DIR also receives each logo as a loose file.\n";
+    "PICTURES_DIR also receives each logo as a loose file.\n"
+    "kavrin-samplegen(1) has the rest.\n";
 
 int ShowHelp() {
   std::cout << kUsage;
+  return 0;
+}
+
+int ShowVersion() {
+  std::cout << "kavrin-samplegen " << kavrin::kVersion << "\n";
   return 0;
 }
 
@@ -28,6 +36,7 @@ struct Option {
 };
 constexpr Option kOptions[] = {
     {"--help", &ShowHelp},
+    {"--version", &ShowVersion},
 };
 
 int Refuse(const std::string& why) {

@@ -8,10 +8,10 @@ build+=(libvips-dev libimagequant-dev libpng-dev)
 # Previews in the terminal.
 build+=(libchafa-dev)
 # The tests' peers: GoogleTest, Info-ZIP, Pillow and ImageMagick to read the
-# pictures, tmux for a terminal, DOSBox to run WIN.COM, mtools and
-# dosfstools for disk images.
+# pictures, tmux for a terminal, DOSBox to run WIN.COM, mtools, dosfstools
+# and fdisk (sfdisk) for disk images.
 tests=(libgtest-dev libgmock-dev python3-pil imagemagick zip unzip python3 tmux
-       dosbox mtools dosfstools)
+       dosbox mtools dosfstools fdisk)
 packages=("${build[@]}")
 [ "${1:-}" = "--build" ] || packages+=("${tests[@]}")
 missing=()

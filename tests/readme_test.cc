@@ -3,6 +3,7 @@
 // with the install in ~/.local would, and the peers (Info-ZIP's unzip,
 // mtools, fsck.fat) judge what it left.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -47,21 +48,27 @@ class ReadmeExamples : public ::testing::Test {
     ASSERT_EQ(installed.exit_code, 0) << installed.err;
   }
 
-  // Runs the block in a login-like session: HOME, the install's bin on the
-  // PATH, nothing of Kavrin's set; a command that fails ends it.
-  void RunBlock(const std::string& name) const {
-    const std::string block = ReadmeBlock(name);
-    ASSERT_NE(block, "") << "no block marked " << name << " in README.md";
+  // Runs the blocks one after another in one login-like session with no
+  // display: HOME, the install's bin on the PATH (unless path says
+  // otherwise), nothing of Kavrin's set; a command that fails ends it.
+  RunResult RunBlocks(const std::vector<std::string>& names, const std::string& path = "") const {
+    std::string blocks;
+    for (const std::string& name : names) {
+      const std::string block = ReadmeBlock(name);
+      EXPECT_NE(block, "") << "no block marked " << name << " in README.md";
+      blocks += block;
+    }
     RunOptions options;
     options.cwd = home.root();
     options.env = {{"HOME", home.root()},
-                   {"PATH", home.Path(".local/bin") + ":/usr/bin:/bin"},
-                   {"SDL_VIDEODRIVER", "dummy"},  // DOSBox, with no display
-                   {"SDL_AUDIODRIVER", "dummy"}};
-    options.unset = {"COMSPEC", "DOSDRIVE_C"};
+                   {"PATH", path.empty() ? home.Path(".local/bin") + ":/usr/bin:/bin" : path}};
+    options.unset = {"COMSPEC", "DOSDRIVE_C", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     options.kill_after_seconds = 120;
-    const RunResult run = testing::Run({"/bin/bash", "-e", "-o", "pipefail", "-c", block}, options);
-    ASSERT_EQ(run.exit_code, 0) << name << ":\n" << block << run.out << run.err;
+    return testing::Run({"/bin/bash", "-e", "-o", "pipefail", "-c", blocks}, options);
+  }
+  void RunBlock(const std::string& name) const {
+    const RunResult run = RunBlocks({name});
+    ASSERT_EQ(run.exit_code, 0) << name << ":\n" << ReadmeBlock(name) << run.out << run.err;
   }
 
   // A sample drive from the installed maker, in a folder below home.
@@ -83,25 +90,41 @@ class ReadmeExamples : public ::testing::Test {
   TempDrive home;
 };
 
+// The install in a shell that started before ~/.local/bin existed, from
+// the folder that holds the build, and the first steps in the same shell.
 TEST_F(ReadmeExamples, TryingTheInstallAndWorkingByHand) {
   ASSERT_TRUE(HaveProgram("unzip")) << "unzip is missing: scripts/deps.sh installs it";
-  RunBlock("try-installed");
+  std::filesystem::create_symlink(KAVRIN_BUILD_DIR, home.Path("build"));
+  std::filesystem::remove_all(home.Path(".local"));
+  const RunResult tried = RunBlocks({"install", "try-installed"}, "/usr/bin:/bin");
+  ASSERT_EQ(tried.exit_code, 0) << tried.out << tried.err;
   ExpectWinComHolds("kavrin-sample/WINDOWS", "SUNSET.RLE");
   EXPECT_EQ(home.Read("kavrin-sample/WINDOWS/WINCOM.SAV"),
             home.Read("kavrin-sample/WINDOWS/SYSTEM/WIN.CNF") +
                 home.Read("kavrin-sample/WINDOWS/SYSTEM/VGALOGO.LGO") +
                 MemberBytes(home.Path("kavrin-sample/WINDOWS/RLE/RLE.ZIP"), "BANDS.RLE"));
 
-  RunBlock("by-hand");
   const std::string rle = home.Path("kavrin-sample/WINDOWS/RLE/");
+  const std::string members = Shell("unzip -Z1 " + Quoted(rle + "RLE.ZIP")).out;
+  const RunResult by_hand = RunBlocks({"by-hand"});
+  ASSERT_EQ(by_hand.exit_code, 0) << by_hand.out << by_hand.err;
   EXPECT_EQ(ArchiveComment(rle + "RLE.ZIP"), "SUNSET.RLE");
-  EXPECT_EQ(MemberBytes(rle + "RLE.ZIP", "NEW.RLE"), MemberBytes(rle + "RLE.ZIP", "SUNSET.RLE"));
-  EXPECT_EQ(Shell("unzip -Z1 " + Quoted(rle + "NEW.ZIP")).out, "NEW.RLE\nSUNSET.RLE\n");
+  EXPECT_EQ(Shell("unzip -Z1 " + Quoted(rle + "RLE.ZIP")).out, members);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(rle))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"RLE.ZIP"});
+  // The listing of the archive it made, between it and the tidying up.
+  const size_t listed = by_hand.out.rfind("NEW.ZIP");
+  ASSERT_NE(listed, std::string::npos) << by_hand.out;
+  EXPECT_NE(by_hand.out.find("NEW.RLE", listed), std::string::npos) << by_hand.out;
+  EXPECT_NE(by_hand.out.find("SUNSET.RLE", listed), std::string::npos) << by_hand.out;
 }
 
+// Pasted on a machine with no C: folder and no display, the function makes
+// the sample drive, rotates and runs the stand-in through DOSBox.
 TEST_F(ReadmeExamples, StartingDosBoxThroughKavrinRotatesFirst) {
   ASSERT_TRUE(HaveProgram("dosbox")) << "dosbox is missing: scripts/deps.sh installs it";
-  MakeSampleDrive("dos");
   RunBlock("dosbox");
   ExpectWinComHolds("dos/WINDOWS", "CHECKS.RLE");
 }
@@ -116,6 +139,41 @@ TEST_F(ReadmeExamples, DosBoxShowsALogoOfTheUsersPicture) {
   ASSERT_EQ(made.exit_code, 0) << made.err;
   RunBlock("dosbox-own-logo");
   ExpectWinComHolds("kavrin-sample/WINDOWS", "CAT.RLE");
+}
+
+// A run that reports a failure still ends with 0; the function sees the
+// report and does not start the emulator (a stand-in that notes its start).
+TEST_F(ReadmeExamples, AFailedRunDoesNotStartDosBox) {
+  home.Write("fake/dosbox", "#!/bin/sh\ntouch \"$HOME/dosbox-started\"\n");
+  ASSERT_EQ(chmod(home.Path("fake/dosbox").c_str(), 0755), 0);
+  const std::string path = home.Path("fake") + ":" + home.Path(".local/bin") + ":/usr/bin:/bin";
+  struct Case {
+    const char* what;
+    const char* breaks;  // shell commands run in ~/dos first
+    const char* says;
+  };
+  for (const Case& c : {Case{"read-only WIN.COM", "chmod 0444 WINDOWS/WIN.COM", "Error =  75"},
+                        Case{"no WIN.CNF", "rm WINDOWS/SYSTEM/WIN.CNF", "Cannot find"},
+                        Case{"a file in the way", "cp WINDOWS/RLE/RLE.ZIP CHECKS.RLE", "in the way"},
+                        Case{"no logo in RLE.ZIP", "echo x >A.TXT && zip -qm WINDOWS/RLE/RLE.ZIP A.TXT &&"
+                                                   " zip -qd WINDOWS/RLE/RLE.ZIP '*.RLE'",
+                             "No RLE's found"}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(home.Path("dos"));
+    MakeSampleDrive("dos");
+    ASSERT_EQ(Shell(c.breaks, home.Path("dos")).exit_code, 0);
+    const std::string win_com = home.Read("dos/WINDOWS/WIN.COM");
+    const RunResult run = RunBlocks({"dosbox"}, path);
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(home.Exists("dosbox-started"));
+    EXPECT_EQ(home.Read("dos/WINDOWS/WIN.COM"), win_com);
+  }
+  // The stand-in itself does start when nothing is broken.
+  std::filesystem::remove_all(home.Path("dos"));
+  MakeSampleDrive("dos");
+  EXPECT_EQ(RunBlocks({"dosbox"}, path).exit_code, 0);
+  EXPECT_TRUE(home.Exists("dosbox-started"));
 }
 
 // A Windows folder as Windows' set-up leaves it has no RLE folder: the
@@ -140,24 +198,26 @@ TEST_F(ReadmeExamples, OwnInstallationGetsTheLogosMadeOfItsPictures) {
   EXPECT_EQ(home.Read("dos/WINDOWS/WINCOM.SAV"), before);
 }
 
-// The round trip three times on a FAT16 image that mkfs.fat made and mtools
-// filled, as an emulator's disk would be.
+// The README's image, a disk with one FAT16 partition at sector 63 as DOS
+// partitioned them, made with sfdisk and mkfs.fat and filled by mtools;
+// then the round trip three times.
 TEST_F(ReadmeExamples, TheMtoolsRoundTripKeepsTheImageSound) {
-  for (const char* tool : {kMkfsFat, kFsckFat})
-    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs dosfstools";
+  for (const char* tool : {kMkfsFat, kFsckFat, kSfdisk})
+    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs it";
   ASSERT_TRUE(HaveProgram("mcopy")) << "mtools is missing: scripts/deps.sh installs it";
   ASSERT_TRUE(HaveProgram("unzip")) << "unzip is missing: scripts/deps.sh installs it";
-  const std::string img = home.Path("qemu/win31.img");
-  home.Write("qemu/.keep", "");
-  MakeSampleDrive("source");
-  const RunResult made = Shell(std::string(kMkfsFat) + " -F 16 -C -n WIN31 " + Quoted(img) +
-                               " 32768 && mcopy -i " + Quoted(img) + " -s " +
-                               Quoted(home.Path("source/WINDOWS")) + " ::/");
-  ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+  MakeSampleDrive("kavrin-sample");
+  RunBlock("make-image");
+  const std::string disk = home.Path("qemu/win31.img");
+  const std::string img = disk + "@@32256";
+  EXPECT_NE(Shell(std::string(kSfdisk) + " -d " + Quoted(disk)).out.find("start=          63"),
+            std::string::npos);
+  const std::string sample_win_com = home.Read("kavrin-sample/WINDOWS/WIN.COM");
 
   for (const char* expected : {"CHECKS.RLE", "KAVRIN.RLE", "SUNSET.RLE"}) {
     SCOPED_TRACE(expected);
     RunBlock("mtools");
+    EXPECT_FALSE(home.Exists("win31-c/part.img"));
     TempDrive out;  // what DOS would read from the image now
     const RunResult copied =
         Shell("mcopy -i " + Quoted(img) + " -s -n ::/WINDOWS " + Quoted(out.root()));
@@ -167,8 +227,11 @@ TEST_F(ReadmeExamples, TheMtoolsRoundTripKeepsTheImageSound) {
     EXPECT_EQ(out.Read("WINDOWS/WIN.COM"), out.Read("WINDOWS/SYSTEM/WIN.CNF") +
                                                out.Read("WINDOWS/SYSTEM/VGALOGO.LGO") +
                                                MemberBytes(zip, expected));
-    EXPECT_EQ(out.Read("WINDOWS/WINCOM.SAV"), home.Read("source/WINDOWS/WIN.COM"));
-    const RunResult checked = Shell(std::string(kFsckFat) + " -n " + Quoted(img));
+    EXPECT_EQ(out.Read("WINDOWS/WINCOM.SAV"), sample_win_com);
+    const RunResult checked =
+        Shell("dd if=" + Quoted(disk) + " of=p.img bs=512 skip=63 status=none && " + kFsckFat +
+                  " -n p.img",
+              out.root());
     EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
     const RunResult listed = Shell("mdir -i " + Quoted(img) + " ::/WINDOWS");
     EXPECT_NE(listed.out.find("WIN      COM"), std::string::npos) << listed.out;
@@ -186,10 +249,13 @@ TEST(Documentation, TheManPageAndTheReadmeGiveTheBannersVersion) {
   }();
   ASSERT_FALSE(found.empty()) << run.out;
   const std::string version = found[1];
-  for (const char* page : {"man/kavrin.1", "man/kavrin-logo.1"}) {
+  for (const char* page : {"man/kavrin.1", "man/kavrin-logo.1", "man/kavrin-samplegen.1"}) {
     EXPECT_NE(SourceFile(page).find("\"Kavrin " + version + "\""), std::string::npos) << page;
   }
-  EXPECT_EQ(Shell(Quoted(Program("kavrin-logo")) + " --version").out, "kavrin-logo " + version + "\n");
+  for (const char* program : {"kavrin-logo", "kavrin-samplegen"}) {
+    EXPECT_EQ(Shell(Quoted(Program(program)) + " --version").out,
+              std::string(program) + " " + version + "\n");
+  }
   EXPECT_NE(SourceFile("README.md").find("This is version " + version + ","), std::string::npos);
 }
 

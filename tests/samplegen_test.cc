@@ -21,6 +21,7 @@ TEST(SamplegenCommandLine, OptionsAndFolders) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, "usage: kavrin-samplegen", {}},
       {{"drive", "--help"}, 0, "usage: kavrin-samplegen", {}},
+      {{"--version", "drive"}, 0, "kavrin-samplegen ", {}},
       {{"--hlep"}, 2, "kavrin-samplegen: unknown option --hlep\nusage:", {}},
       {{"-x", "drive"}, 2, "kavrin-samplegen: unknown option -x\n", {}},
       {{}, 2, "kavrin-samplegen: give one or two folders\n", {}},
