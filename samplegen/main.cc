@@ -1,6 +1,7 @@
 // kavrin-samplegen [--help | --version] [--] DIR [PICTURES_DIR]: makes a
 // sample drive in DIR and, when asked, writes the loose pictures to
-// PICTURES_DIR as well.
+// PICTURES_DIR as well; never where a file of the user's would be replaced
+// or mixed with.
 
 #include <exception>
 #include <iostream>
@@ -17,7 +18,8 @@ constexpr std::string_view kUsage =
     "usage: kavrin-samplegen [--help | --version] [--] DIR [PICTURES_DIR]\n"
     "Makes DIR/WINDOWS with stand-in WIN.COM pieces and an RLE.ZIP of sample\n"
     "logos, as after a run of kavrin that installed the first of them;\n"
-    "PICTURES_DIR also receives each logo as a loose file.\n"
+    "PICTURES_DIR also receives each logo as a loose file. Nothing is written\n"
+    "when DIR already holds a WINDOWS folder or PICTURES_DIR one of the files.\n"
     "kavrin-samplegen(1) has the rest.\n";
 
 int ShowHelp() {
@@ -44,9 +46,28 @@ int Refuse(const std::string& why) {
   return 2;
 }
 
+// What is in the way of the folders' files, for people; "" when nothing.
+std::string InTheWay(const std::vector<std::string>& folders,
+                     const std::vector<kavrin::LogoFile>& logos) {
+  if (const std::string found = kavrin::DriveInTheWay(folders[0]); !found.empty()) {
+    return found + ": already there; a sample drive goes only where it replaces no file and "
+                   "mixes with no installation";
+  }
+  if (folders.size() == 2) {
+    if (const std::string found = kavrin::LogoFileInTheWay(folders[1], logos); !found.empty()) {
+      return found + ": already there; the sample pictures replace no file";
+    }
+  }
+  return "";
+}
+
 int MakeDrive(const std::vector<std::string>& folders) {
   try {
     const auto logos = kavrin::EncodeLogos(kavrin::SamplePictures());
+    if (const std::string why = InTheWay(folders, logos); !why.empty()) {
+      std::cerr << "kavrin-samplegen: " << why << "; nothing written\n";
+      return 1;
+    }
     kavrin::WriteSampleDrive(folders[0], logos);
     if (folders.size() == 2) kavrin::WriteLogoFiles(folders[1], logos);
     for (const auto& logo : logos) std::cout << logo.name << ": " << logo.bytes.size() << " bytes\n";

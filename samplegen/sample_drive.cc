@@ -1,11 +1,16 @@
 #include "samplegen/sample_drive.h"
 
+#include <fcntl.h>
 #include <zip.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
+#include "dos/dos_error.h"
+#include "dos/dos_fs.h"
+#include "dos/fd.h"
 #include "rle/rle_encoder.h"
 #include "samplegen/stand_in_pieces.h"
 
@@ -18,11 +23,29 @@ namespace fs = std::filesystem;
 constexpr uint16_t kDosDate = (1992 - 1980) << 9 | 4 << 5 | 6;
 constexpr uint16_t kDosTime = 12 << 11;
 
+// The files of a sample drive, as DOS paths below its root.
+constexpr const char* kDriveFiles[] = {"WINDOWS\\SYSTEM\\WIN.CNF", "WINDOWS\\SYSTEM\\VGALOGO.LGO",
+                                       "WINDOWS\\WIN.COM", "WINDOWS\\RLE\\RLE.ZIP"};
+
+// The host path that stands for name in folder as DOS sees it; "" when
+// there is none (or no folder).
+std::string FoundAsDos(const fs::path& folder, const std::string& name) {
+  DriveMap drives;
+  drives.Map('C', folder.string());
+  try {
+    return DosFileSystem(drives).FindIfExists("C:\\" + name).value_or("");
+  } catch (const DosError&) {
+    return "";  // a folder on the way is missing, or the drive itself
+  }
+}
+
+// Created new, so that a file that came meanwhile is never replaced.
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  const UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd) throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+  if (const int err = WriteAll(fd.get(), bytes.data(), bytes.size()); err != 0) {
+    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(err));
+  }
 }
 
 std::vector<uint8_t> Concatenate(const std::vector<std::vector<uint8_t>>& parts) {
@@ -53,7 +76,7 @@ void AddMember(zip_t* archive, const LogoFile& logo) {
 void WriteArchive(const fs::path& path, const std::vector<LogoFile>& logos,
                   const std::string& comment) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
   if (archive == nullptr) {
     zip_error_t details;
     zip_error_init_with_code(&details, error);
@@ -77,6 +100,20 @@ void WriteArchive(const fs::path& path, const std::vector<LogoFile>& logos,
 }
 
 }  // namespace
+
+std::string DriveInTheWay(const fs::path& dir) {
+  for (const char* file : kDriveFiles) {
+    if (std::string found = FoundAsDos(dir, file); !found.empty()) return found;
+  }
+  return FoundAsDos(dir, "WINDOWS");
+}
+
+std::string LogoFileInTheWay(const fs::path& dir, const std::vector<LogoFile>& logos) {
+  for (const LogoFile& logo : logos) {
+    if (std::string found = FoundAsDos(dir, logo.name); !found.empty()) return found;
+  }
+  return "";
+}
 
 std::vector<LogoFile> EncodeLogos(const std::vector<SamplePicture>& pictures) {
   std::vector<LogoFile> logos;

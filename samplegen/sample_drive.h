@@ -20,14 +20,22 @@ struct LogoFile {
 // would exceed kMaxLogoBytes.
 std::vector<LogoFile> EncodeLogos(const std::vector<SamplePicture>& pictures);
 
-// Creates the folders and writes, replacing what is there:
+// The host path of what a sample drive in dir would replace or mix with,
+// as DOS finds names (in any letter case): one of the files it writes,
+// else a WINDOWS entry of any kind. "" when nothing is in the way.
+std::string DriveInTheWay(const std::filesystem::path& dir);
+// The same for the logo files WriteLogoFiles would write into dir.
+std::string LogoFileInTheWay(const std::filesystem::path& dir, const std::vector<LogoFile>& logos);
+
+// Creates the folders and writes, never over an existing file:
 // WINDOWS/SYSTEM/WIN.CNF and VGALOGO.LGO, WINDOWS/WIN.COM (the two pieces
 // and the first logo, as after an installation) and WINDOWS/RLE/RLE.ZIP
 // (every logo, deflated, its comment naming the first logo, as a run that
 // installed it leaves it). std::runtime_error on failure.
 void WriteSampleDrive(const std::filesystem::path& dir, const std::vector<LogoFile>& logos);
 
-// Writes each logo as dir/NAME, for comparing with what a run installs.
+// Writes each logo as dir/NAME, for comparing with what a run installs;
+// never over an existing file.
 void WriteLogoFiles(const std::filesystem::path& dir, const std::vector<LogoFile>& logos);
 
 }  // namespace kavrin

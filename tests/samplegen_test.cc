@@ -1,8 +1,10 @@
 // kavrin-samplegen's command line: --help and refused options make no
-// folder; "--" lets a folder name start with a dash.
+// folder; "--" lets a folder name start with a dash. It never writes where
+// it would replace or mix with the user's files.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,46 @@ TEST(SamplegenCommandLine, OptionsAndFolders) {
     if (c.files.empty()) {
       EXPECT_EQ(folder.Files(), std::vector<std::string>{});
     }
+  }
+}
+
+// A folder that holds an installation, or the pictures' names, in any
+// letter case, is refused by the file's name, and nothing is written.
+TEST(SamplegenCommandLine, RefusesToReplaceOrMixWithWhatIsThere) {
+  struct Case {
+    std::map<std::string, std::string> there;  // files before the run
+    std::vector<std::string> args;
+    std::string named;  // "" when the run may go ahead
+  };
+  const std::vector<Case> cases = {
+      {{{"c/WINDOWS/WIN.COM", "my real win.com"}}, {"c"}, "c/WINDOWS/WIN.COM"},
+      {{{"c/windows/system/win.cnf", "loader"}}, {"c"}, "c/windows/system/win.cnf"},
+      {{{"c/Windows/rle/Rle.Zip", "PK"}}, {"c"}, "c/Windows/rle/Rle.Zip"},
+      {{{"c/Windows/README.TXT", "notes"}}, {"c"}, "c/Windows"},
+      {{{"c/windows", "a file"}}, {"c"}, "c/windows"},
+      {{{"pics/sunset.rle", "mine"}}, {"c", "pics"}, "pics/sunset.rle"},
+      {{{"c/GAMES/DOOM.EXE", "game"}, {"pics/HOLIDAY.JPG", "photo"}}, {"c", "pics"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.there.begin()->first);
+    TempDrive folder;
+    for (const auto& [file, bytes] : c.there) folder.Write(file, bytes);
+    const std::vector<std::string> before = folder.Files();
+    std::vector<std::string> argv = {Program("kavrin-samplegen")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunOptions options;
+    options.cwd = folder.root();
+    const RunResult run = testing::Run(argv, options);
+    for (const auto& [file, bytes] : c.there) EXPECT_EQ(folder.Read(file), bytes) << file;
+    if (c.named.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_TRUE(folder.Exists("c/WINDOWS/WIN.COM"));
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind("kavrin-samplegen: " + c.named + ": already there", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+    EXPECT_EQ(folder.Files(), before);
   }
 }
 
