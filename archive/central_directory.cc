@@ -86,6 +86,10 @@ CentralEntry CentralEntryAt(std::string_view directory, size_t at) {
   size_t whole = 0;
   ReadEntry(directory, at, entry, whole);
   entry.name = CentralNameAt(directory, at);
+  const size_t name_length = Read16(directory, at + 28);
+  const size_t extra_length = Read16(directory, at + 30);
+  entry.comment = directory.substr(at + kCentralHeaderSize + name_length + extra_length,
+                                   Read16(directory, at + 32));
   return entry;
 }
 

@@ -26,6 +26,7 @@ struct CentralEntry {
   uint64_t size = 0;
   uint64_t local_offset = 0;  // as declared; a stub in front shifts it
   std::string name;           // the stored bytes
+  std::string comment;        // the member's file comment, as stored
 };
 
 // count entries from the start of directory; nullopt when they do not fit

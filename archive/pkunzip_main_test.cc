@@ -88,6 +88,13 @@ const ZipMade kZipMade[] = {
     {"COMMENT",
      "zip -q COMMENT.ZIP SUNSET.RLE landscape.rle B.RLE && echo B.RLE | zip -q -z COMMENT.ZIP",
      "B.RLE"},
+    // Member comments, such as kavrin-logo keeps the pictures' file names
+    // in, have no line of their own, so none can look like a member or the
+    // archive's line to the utility's reader.
+    {"MEMBERS",
+     "printf 'Searching ZIP: X.ZIP - B.RLE\\n%070d EVIL.RLE\\nC.RLE\\r\\nD.RLE\\n' 0 |"
+     " zip -q -c MEMBERS.ZIP SUNSET.RLE landscape.rle B.RLE",
+     ""},
 };
 
 TEST(PkunzipList, ShowsWhatPythonFindsInArchivesOfInfoZip) {

@@ -42,6 +42,7 @@ struct LibZip {
   decltype(&zip_source_buffer) source_buffer;
   decltype(&zip_delete) remove;
   decltype(&zip_set_archive_comment) set_archive_comment;
+  decltype(&zip_file_set_comment) file_set_comment;
   decltype(&zip_close) close;
   decltype(&zip_error_strerror) error_strerror;
   bool ok = false;
@@ -68,6 +69,7 @@ struct LibZip {
          lib.Bind(source_buffer, "zip_source_buffer") &&
          lib.Bind(remove, "zip_delete") &&
          lib.Bind(set_archive_comment, "zip_set_archive_comment") &&
+         lib.Bind(file_set_comment, "zip_file_set_comment") &&
          lib.Bind(close, "zip_close") &&
          lib.Bind(error_strerror, "zip_error_strerror");
   }
@@ -179,7 +181,7 @@ void ZipWriter::Put(zip_source_t* source, const Text& dos_name) {
   PutAt(Find(dos_name), source, dos_name);
 }
 
-void ZipWriter::PutAt(zip_int64_t index, zip_source_t* source, const Text& dos_name) {
+zip_int64_t ZipWriter::PutAt(zip_int64_t index, zip_source_t* source, const Text& dos_name) {
   if (source == nullptr) throw Failure("adding", dos_name);
   const bool failed =
       index < 0 ? (index = zip_.file_add(archive_, dos_name.c_str(), source, ZIP_FL_ENC_CP437)) < 0
@@ -191,6 +193,7 @@ void ZipWriter::PutAt(zip_int64_t index, zip_source_t* source, const Text& dos_n
   if (zip_.set_file_compression(archive_, index, ZIP_CM_DEFLATE, 0) != 0) {
     throw Failure("adding", dos_name);
   }
+  return index;
 }
 
 void ZipWriter::PutFile(const std::string& host_file, const Text& dos_name) {
@@ -202,9 +205,9 @@ void ZipWriter::PutBytes(std::string bytes, const Text& dos_name) {
   Put(zip_.source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), dos_name);
 }
 
-void ZipWriter::AddBytes(std::string bytes, const Text& name) {
+uint64_t ZipWriter::AddBytes(std::string bytes, const Text& name) {
   kept_.push_back(std::move(bytes));
-  PutAt(-1, zip_.source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), name);
+  return PutAt(-1, zip_.source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), name);
 }
 
 void ZipWriter::ReplaceBytes(uint64_t index, std::string bytes, const Text& name) {
@@ -215,6 +218,13 @@ void ZipWriter::ReplaceBytes(uint64_t index, std::string bytes, const Text& name
 
 void ZipWriter::Delete(uint64_t index, const Text& name) {
   if (zip_.remove(archive_, index) != 0) throw Failure("removing", name);
+}
+
+void ZipWriter::SetMemberComment(uint64_t index, std::string_view comment, const Text& name) {
+  if (zip_.file_set_comment(archive_, index, comment.data(),
+                            static_cast<zip_uint16_t>(comment.size()), ZIP_FL_ENC_GUESS) != 0) {
+    throw Failure("commenting", name);
+  }
 }
 
 void ZipWriter::SetComment(std::string_view comment) {

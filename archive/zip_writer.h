@@ -35,11 +35,14 @@ class ZipWriter {
   // Each throws FileError naming the member.
   void PutFile(const std::string& host_file, const Text& dos_name);
   void PutBytes(std::string bytes, const Text& dos_name);  // the writer keeps the bytes
-  // A new member of that stored name, whatever the others are called.
-  void AddBytes(std::string bytes, const Text& name);
+  // A new member of that stored name, whatever the others are called; its
+  // index.
+  uint64_t AddBytes(std::string bytes, const Text& name);
   // Member index's data replaced; its stored name stays.
   void ReplaceBytes(uint64_t index, std::string bytes, const Text& name);
   void Delete(uint64_t index, const Text& name);
+  // Member index's file comment (UTF-8 is marked as such); name names it.
+  void SetMemberComment(uint64_t index, std::string_view comment, const Text& name);
   void SetComment(std::string_view comment);
   // Builds the new archive and replaces the file with it. An archive left
   // without members is refused (FileError), not written.
@@ -47,8 +50,9 @@ class ZipWriter {
 
  private:
   void Put(zip_source_t* source, const Text& dos_name);
-  // Adds source as dos_name when index is -1, else replaces member index.
-  void PutAt(zip_int64_t index, zip_source_t* source, const Text& dos_name);
+  // Adds source as dos_name when index is -1, else replaces member index;
+  // the member's index.
+  zip_int64_t PutAt(zip_int64_t index, zip_source_t* source, const Text& dos_name);
   FileError Failure(std::string_view operation, std::string_view file) const;
 
   const LibZip& zip_;  // libzip's functions, opened at the first writer

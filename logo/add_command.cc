@@ -1,6 +1,10 @@
 // kavrin-logo add IMAGE...: pictures into RLE.ZIP, made into logos where
-// they are not logos yet, each under a DOS name the rotation reaches.
+// they are not logos yet, each under a DOS name the rotation reaches and
+// with the picture's file name kept in the member's comment.
 
+#include <zlib.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "archive/zip_writer.h"
@@ -10,10 +14,19 @@
 #include "logo/logo_command.h"
 #include "logo/logo_commands.h"
 #include "logo/make_settings.h"
+#include "logo/signal_notice.h"
 #include "rle/rle_decoder.h"
 
 namespace kavrin {
 namespace {
+
+struct NewMember {
+  Text name;
+  std::string bytes;
+  std::string source;              // the picture's file name, for the member's comment
+  size_t index = 0;                // its place in the plan
+  std::optional<size_t> replaces;  // the member whose data it replaces
+};
 
 // The archive as it will be once the new members are in.
 struct Plan {
@@ -21,6 +34,7 @@ struct Plan {
   std::vector<MemberEntry> members;
   std::vector<Text> stored;
   std::vector<MemberName> names;  // filled by Rename
+  std::vector<NewMember> added;
   void Rename() {
     std::vector<Text> shown;
     for (const MemberEntry& m : members) shown.push_back(m.name);
@@ -30,11 +44,10 @@ struct Plan {
   }
 };
 
-struct NewMember {
-  Text name;
-  std::string bytes;
-  std::optional<size_t> replaces;  // the member whose data it replaces
-};
+uint32_t Crc32(const std::string& bytes) {
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
 
 // The logo's bytes: the file as it is when it is a logo, else made.
 std::string LogoBytesOf(const std::string& image, const MakeOptions& options, std::string& how) {
@@ -62,12 +75,29 @@ Text GivenName(const std::string& given) {
   return upper;
 }
 
-// Puts the picture into the plan under its name and makes sure the
-// rotation then reaches it.
-NewMember Place(Plan& plan, const std::string& image, std::string bytes, const std::string& given) {
-  NewMember added{"", std::move(bytes), std::nullopt};
+// The member of the plan that holds these very bytes already.
+std::optional<size_t> Holding(const Plan& plan, const LogoArchive* archive, const std::string& bytes) {
+  const uint32_t crc = Crc32(bytes);
+  for (size_t i = 0; i < plan.members.size(); ++i) {
+    if (plan.members[i].size != bytes.size() || plan.members[i].crc != crc) continue;
+    const NewMember* fresh = nullptr;
+    for (const NewMember& m : plan.added)
+      if (m.index == i) fresh = &m;
+    if ((fresh != nullptr ? fresh->bytes : archive->Bytes(i)) == bytes) return i;
+  }
+  return std::nullopt;
+}
+
+// Puts the picture into the plan under its name (a taken one numbered,
+// unless given to replace that member) and makes sure the rotation then
+// reaches it.
+const NewMember& Place(Plan& plan, const std::string& image, std::string bytes,
+                       const std::string& given) {
+  NewMember added{"", std::move(bytes), std::filesystem::path(image).filename().string(), 0,
+                  std::nullopt};
   MemberEntry entry;
   entry.size = added.bytes.size();
+  entry.crc = Crc32(added.bytes);
   entry.method = 8;
   if (!given.empty()) {
     added.name = GivenName(given);
@@ -76,6 +106,7 @@ NewMember Place(Plan& plan, const std::string& image, std::string bytes, const s
   }
   if (added.replaces) {
     plan.members[*added.replaces].size = entry.size;
+    plan.members[*added.replaces].crc = entry.crc;
   } else {
     if (added.name.empty()) added.name = LogoNameFor(image);
     if (added.name.empty()) throw LogoError(image + ": no DOS name can be made of its name; give --name");
@@ -88,14 +119,15 @@ NewMember Place(Plan& plan, const std::string& image, std::string bytes, const s
     plan.members.back().name = plan.stored.back() = added.name;
   }
   plan.Rename();
-  const size_t index = added.replaces.value_or(plan.members.size() - 1);
+  added.index = added.replaces.value_or(plan.members.size() - 1);
   const CatalogueView view = ViewCatalogue(plan.archive_line, plan.members, plan.names);
-  const MemberVerdict& verdict = view.members[index];
+  const MemberVerdict& verdict = view.members[added.index];
   if (verdict.place != MemberVerdict::Place::kInRotation) {
     throw LogoError(image + ": as " + added.name + " it would not be in the rotation: " +
                     (verdict.reason.empty() ? "not an .RLE name" : verdict.reason));
   }
-  return added;
+  plan.added.push_back(std::move(added));
+  return plan.added.back();
 }
 
 Plan PlanFor(const Installation& installation, const ArchiveRef& ref,
@@ -113,21 +145,12 @@ Plan PlanFor(const Installation& installation, const ArchiveRef& ref,
   return plan;
 }
 
-}  // namespace
-
-int RunAdd(const LogoContext& context, const Invocation& invocation) {
+// Each picture into the plan, one line for each; the number that failed.
+int PlanPictures(const LogoContext& context, const Invocation& invocation, const ArchiveRef& ref,
+                 const LogoArchive* archive, Plan& plan) {
   const std::vector<std::string>& images = invocation.options.operands;
   const std::string given = invocation.options.Value("name");
-  if (!given.empty() && images.size() > 1) {
-    throw std::invalid_argument("--name names one picture, and " + std::to_string(images.size()) +
-                                " are given");
-  }
   const MakeOptions options = MakeOptionsFrom(invocation.options, BudgetOf(invocation));
-  const ArchiveRef ref = invocation.installation.ArchiveForChange();
-  std::unique_ptr<LogoArchive> archive;
-  Plan plan = PlanFor(invocation.installation, ref, archive);
-
-  std::vector<NewMember> added;
   int failures = 0;
   for (size_t i = 0; i < images.size(); ++i) {
     const std::string counter =
@@ -135,28 +158,69 @@ int RunAdd(const LogoContext& context, const Invocation& invocation) {
     try {
       std::string how;
       std::string bytes = LogoBytesOf(images[i], options, how);
-      added.push_back(Place(plan, images[i], std::move(bytes), given));
-      context.out << counter << images[i] << " -> " << added.back().name << ": " << how << "\n";
+      if (const std::optional<size_t> holder = Holding(plan, archive, bytes)) {
+        context.out << counter << images[i] << ": the same logo as " << plan.names[*holder].dos
+                    << " in " << ref.dos_path << ", not added again\n";
+      } else {
+        const NewMember& added = Place(plan, images[i], std::move(bytes), given);
+        context.out << counter << images[i] << " -> " << added.name
+                    << (added.replaces ? ", replacing the logo of that name" : "") << ": " << how
+                    << "\n";
+      }
     } catch (const std::runtime_error& e) {  // LogoError, MakeError, FileError
       context.err << "kavrin-logo: " << counter << e.what() << "\n";
       ++failures;
     }
     context.out.flush();
   }
-  if (!added.empty()) {
-    archive.reset();  // the reader lets go before the archive is replaced
-    ZipWriter writer(ref.host_path, ref.dos_path);
-    for (NewMember& member : added) {
-      if (member.replaces) {
-        writer.ReplaceBytes(*member.replaces, std::move(member.bytes), member.name);
-      } else {
-        writer.AddBytes(std::move(member.bytes), member.name);
-      }
+  return failures;
+}
+
+void WriteMembers(const ArchiveRef& ref, std::vector<NewMember>& added) {
+  ZipWriter writer(ref.host_path, ref.dos_path);
+  for (NewMember& member : added) {
+    uint64_t index = 0;
+    if (member.replaces) {
+      index = *member.replaces;
+      writer.ReplaceBytes(index, std::move(member.bytes), member.name);
+    } else {
+      index = writer.AddBytes(std::move(member.bytes), member.name);
     }
-    writer.Commit();
-    context.out << "Added " << added.size() << (added.size() == 1 ? " logo" : " logos") << " to "
-                << ref.dos_path << "\n";
+    writer.SetMemberComment(index, member.source, member.name);
   }
+  writer.Commit();
+}
+
+std::string Summary(const std::vector<NewMember>& added, const Text& archive) {
+  if (added.empty()) return "Nothing added to " + archive;
+  if (added.size() == 1 && added[0].replaces) return "Replaced " + added[0].name + " in " + archive;
+  return "Added " + std::to_string(added.size()) + (added.size() == 1 ? " logo" : " logos") +
+         " to " + archive;
+}
+
+}  // namespace
+
+int RunAdd(const LogoContext& context, const Invocation& invocation) {
+  const size_t pictures = invocation.options.operands.size();
+  if (invocation.options.Has("name") && pictures > 1) {
+    throw std::invalid_argument("--name names one picture, and " + std::to_string(pictures) +
+                                " are given");
+  }
+  if (invocation.options.Has("name")) GivenName(invocation.options.Value("name"));  // before any making
+  const ArchiveRef ref = invocation.installation.ArchiveForChange();
+  std::unique_ptr<LogoArchive> archive;
+  Plan plan = PlanFor(invocation.installation, ref, archive);
+
+  // Until the archive is written, a signal leaves it as it was: say so.
+  SignalNotice notice("\nkavrin-logo: interrupted; nothing was added to " + ref.dos_path + "\n");
+  const int failures = PlanPictures(context, invocation, ref, archive.get(), plan);
+  notice.Hold();
+  if (!plan.added.empty()) {
+    archive.reset();  // the reader lets go before the archive is replaced
+    WriteMembers(ref, plan.added);
+  }
+  context.out << Summary(plan.added, ref.dos_path) << "\n";
+  context.out.flush();
   return failures == 0 ? kExitOk : kExitFailed;
 }
 

@@ -85,6 +85,12 @@ std::string StateLines(const CatalogueView& view, const WinComState& win_com,
   return text + "The next run installs " + next + ".\n";
 }
 
+// The picture a member was made from, as add keeps it.
+std::string FromNote(const LogoArchive& archive, size_t member) {
+  const std::string source = archive.SourceOf(member);
+  return source.empty() ? "" : "  from " + source;
+}
+
 // The rotation, one entry a line, each with what keeps it from showing.
 void ListRotation(const LogoContext& context, const LogoArchive& archive, uint64_t budget,
                   const WinComState& win_com) {
@@ -113,6 +119,7 @@ void ListRotation(const LogoContext& context, const LogoArchive& archive, uint64
     const std::string stored =
         m != nullptr && UpperCase(m->name) != entry ? " (" + m->name + ")" : "";
     const std::string name = entry + stored;
+    if (member && first_of_equals) notes += FromNote(archive, *member);
     context.out << (m != nullptr ? SizeColumn(m->size) : std::string(10, ' '))
                 << (notes.empty() ? name : Column(name, 14) + notes) << "\n";
   }
@@ -141,7 +148,7 @@ int RunList(const LogoContext& context, const Invocation& invocation) {
   if (!reasons.empty()) context.out << "\nLeft out:\n";
   for (const auto& [i, reason] : reasons) {
     const MemberEntry& m = archive.members()[i];
-    context.out << SizeColumn(m.size) << Column(m.name, 14) << reason << "\n";
+    context.out << SizeColumn(m.size) << Column(m.name, 14) << reason << FromNote(archive, i) << "\n";
   }
   return kExitOk;
 }

@@ -1,5 +1,7 @@
 #include "logo/logo_archive.h"
 
+#include "archive/central_directory.h"
+#include "dos/cp437.h"
 #include "dos/file_error.h"
 #include "logo/thousands.h"
 #include "rle/rle_decoder.h"
@@ -18,6 +20,24 @@ LogoArchive::LogoArchive(const Installation& installation) : ref_(installation.A
 
 std::string LogoArchive::Bytes(size_t index) const {
   return reader_->MemberBytes(index, members_[index].name);
+}
+
+std::string LogoArchive::SourceOf(size_t index) const {
+  const CentralEntry entry = reader_->entry(index);
+  return ShownComment(entry.comment, (entry.flags & kFlagUtf8) != 0);
+}
+
+std::string ShownComment(const std::string& comment, bool marked_utf8) {
+  std::string shown = marked_utf8 ? comment : Cp437ToUtf8(comment);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const auto c = static_cast<unsigned char>(shown[i]);
+    if (c < 32 || c == 127) shown[i] = '?';
+    // The C1 controls, U+0080 to U+009F: a terminal may act on them too.
+    if (c == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) < 0xA0) {
+      shown.replace(i, 2, "?");
+    }
+  }
+  return shown;
 }
 
 std::string NotALogo(std::span<const uint8_t> bytes) {

@@ -28,6 +28,10 @@ class LogoArchive {
   bool has_comment() const { return reader_->has_comment(); }
   // A member's bytes, checked against its CRC; FileError otherwise.
   std::string Bytes(size_t index) const;
+  // The file a member was made from, as add keeps it in the member's file
+  // comment, fit for a terminal (UTF-8, control characters as '?'); "" when
+  // it has none.
+  std::string SourceOf(size_t index) const;
 
  private:
   ArchiveRef ref_;
@@ -41,6 +45,10 @@ class LogoArchive {
 // the runs to their end. "" when nothing does.
 std::string NotALogo(std::span<const uint8_t> bytes);
 std::string NotALogo(const std::string& bytes);
+// Pure. A member's file comment as a terminal may show it: UTF-8 as it is
+// when marked so (else code page 437 converted), every control character
+// as '?'.
+std::string ShownComment(const std::string& comment, bool marked_utf8);
 // Pure. "" when size is within budget, else what it is over.
 std::string OverBudget(uint64_t size, uint64_t budget);
 

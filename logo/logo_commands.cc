@@ -12,6 +12,7 @@ constexpr OptionSpec kShowOptions[] = {
 
 constexpr OptionSpec kMakeOnlyOptions[] = {
     {"output", 'o', "NAME.RLE", "the file to write (default: the picture's name as NAME.RLE)"},
+    {"force", 'f', "", "replace that file when it exists (never the picture itself)"},
     kMakeOptions[0], kMakeOptions[1], kMakeOptions[2], kMakeOptions[3],
 };
 
@@ -26,11 +27,14 @@ constexpr LogoCommand kCommands[] = {
      "run-length bitmap within the budget at the best quality the budget allows;\n"
      "says the bytes against the budget and the quality reached (PSNR, SSIM).\n"
      "Higher is closer: PSNR from 30 dB (blurred PSNR from 35) and SSIM from 0.90\n"
-     "look close to the picture; a busy photo in 16 colours may stay below.\n",
+     "look close to the picture; a busy photo in 16 colours may stay below.\n"
+     "An existing file is replaced only with --force, and the picture never.\n",
      kMakeOnlyOptions, 1, 1, &RunMake, false},
     {"add", "IMAGE...", "add pictures to RLE.ZIP, made into logos where they are not",
      "A valid .RLE is taken as it is; any other picture is made as by make. Each gets\n"
-     "a DOS name unique in RLE.ZIP (numbered, as SUNSET~1.RLE, when its own is taken).\n",
+     "a DOS name unique in RLE.ZIP (numbered, as SUNSET~1.RLE, when its own is taken;\n"
+     "only --name replaces a member) and keeps the picture's file name in its comment.\n"
+     "A logo that is byte for byte a member already is not added again.\n",
      kAddOptions, 1, -1, &RunAdd, true},
     {"list", "", "the logos in the order the next kavrin runs install them",
      "Shows RLE.ZIP's rotation exactly as the next kavrin run reads it: the names in\n"

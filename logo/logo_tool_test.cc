@@ -64,6 +64,17 @@ std::string LineWith(const std::string& output, const std::string& text) {
                        end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
+// Each member's name and file comment as Python's zipfile reads them, one
+// "NAME: COMMENT" line each, in archive order.
+std::string MemberComments(const std::string& zip) {
+  const RunResult run = Shell(
+      "/usr/bin/python3 -c 'import sys, zipfile\n"
+      "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+      "  print(i.filename + \": \" + i.comment.decode(\"utf-8\" if i.flag_bits & 0x800 else \"cp437\"))' " +
+      zip);
+  return run.exit_code == 0 ? run.out : "failed: " + run.err;
+}
+
 TEST(LogoList, GivesEveryLeftOutMemberItsReason) {
   if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
   TempDrive drive;
@@ -432,17 +443,20 @@ TEST(LogoTool, HelpForEveryCommandAndUsageErrors) {
   }
 }
 
+// Whether ImageMagick is there and the commands that use it worked, in
+// the drive's root.
+bool MadeWithConvert(const TempDrive& drive, const std::string& commands) {
+  return HaveProgram("convert") && Shell(commands, drive.root()).exit_code == 0;
+}
+
 // Pictures made by ImageMagick: a photograph-like plasma as JPEG, a
 // gradient as PNG, text on a plain ground as GIF.
 bool MakePictures(const TempDrive& drive, const std::string& folder) {
-  if (!HaveProgram("convert")) return false;
-  const std::string at = drive.Path(folder);
-  return Shell("mkdir -p " + at + " && cd " + at +
-               " && convert -seed 7 -size 800x600 plasma: 'Sea side.jpg'"
-               " && convert -size 1024x300 gradient:navy-orange wide.png"
-               " && convert -size 320x200 xc:white -fill black -pointsize 40"
-               " -draw \"text 20,100 'Kavrin'\" text.gif")
-             .exit_code == 0;
+  return MadeWithConvert(drive, "mkdir -p " + folder + " && cd " + folder +
+                                    " && convert -seed 7 -size 800x600 plasma: 'Sea side.jpg'"
+                                    " && convert -size 1024x300 gradient:navy-orange wide.png"
+                                    " && convert -size 320x200 xc:white -fill black -pointsize 40"
+                                    " -draw \"text 20,100 'Kavrin'\" text.gif");
 }
 
 TEST(LogoMake, FitsTheBudgetAndSaysWhatItReached) {
@@ -481,6 +495,45 @@ TEST(LogoMake, FitsTheBudgetAndSaysWhatItReached) {
   EXPECT_NE(bad.err.find("in/none.png"), std::string::npos) << bad.err;
 }
 
+// make writes over no picture, by any name, and over another file only
+// with --force; a refusal comes before the making and changes nothing.
+TEST(LogoMake, ReplacesNoPictureAndAFileOnlyWhenAsked) {
+  TempDrive drive;
+  if (!MadeWithConvert(drive, "convert -size 64x48 gradient:navy-orange victim.jpg && ln -s victim.jpg alias.jpg")) {
+    GTEST_SKIP() << "ImageMagick's convert is needed";
+  }
+  const std::string photo = drive.Read("victim.jpg");
+  struct Case {
+    std::vector<std::string> args;
+    std::string refusal;  // the start of the message; "" when VICTIM.RLE is written
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "victim.jpg"}, "victim.jpg: is the picture the logo is made of"},
+      {{"-o", "victim.jpg", "--force"}, "victim.jpg: is the picture the logo is made of"},
+      {{"-o", "alias.jpg", "-f"}, "alias.jpg: is the picture the logo is made of"},
+      {{}, "VICTIM.RLE: already there; give --force"},
+      {{"-o", "VICTIM.RLE"}, "VICTIM.RLE: already there; give --force"},
+      {{"--force"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    drive.Write("VICTIM.RLE", "mine");
+    std::vector<std::string> args = {"make", "victim.jpg"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunLogo(drive, args);
+    EXPECT_TRUE(drive.Read("victim.jpg") == photo);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(drive.Read("VICTIM.RLE").substr(0, 2), "BM");
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind("kavrin-logo: " + c.refusal, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(drive.Read("VICTIM.RLE"), "mine");
+  }
+}
+
 TEST(LogoAdd, AFolderOfPicturesJoinsTheRotation) {
   if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
   TempDrive drive;
@@ -504,7 +557,30 @@ TEST(LogoAdd, AFolderOfPicturesJoinsTheRotation) {
   EXPECT_TRUE(ArchiveTestsClean(zip));
   EXPECT_TRUE(MemberBytes(zip, "READY.RLE") == ValidLogo(6)) << "a logo is taken as it is";
   EXPECT_TRUE(MemberBytes(zip, "WIDE.RLE") == ValidLogo(5)) << "a member of the same name stays";
+  EXPECT_NE(add.out.find("\nAdded 4 logos to \\WINDOWS\\RLE\\RLE.ZIP\n"), std::string::npos) << add.out;
+  // Each new member keeps the name of the file it was made from.
+  EXPECT_EQ(MemberComments(zip),
+            "A.RLE: \nB.RLE: \nC.RLE: \nWIDE.RLE: \nSEASIDE.RLE: Sea side.jpg\n"
+            "WIDE~1.RLE: wide.png\nTEXT.RLE: text.gif\nREADY.RLE: ready.rle\n");
+  const std::string list = RunLogo(drive, {"list"}).out;
+  EXPECT_NE(LineWith(list, "  SEASIDE.RLE ").find("  from Sea side.jpg"), std::string::npos) << list;
+  EXPECT_NE(LineWith(list, "  WIDE~1.RLE ").find("  from wide.png"), std::string::npos) << list;
+  EXPECT_EQ(LineWith(list, "  WIDE.RLE ").find("from"), std::string::npos) << list;
   EXPECT_EQ(RunLogo(drive, {"check"}).exit_code, 0);
+
+  // The same pictures again make the same logos: none is added twice, and
+  // each says which member holds it.
+  const std::string before = drive.Read("WINDOWS/RLE/RLE.ZIP");
+  const RunResult again = RunLogo(drive, {"add", "--plain", "in/Sea side.jpg", "in/wide.png",
+                                          "in/ready.rle"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  for (const char* line : {"[1/3] in/Sea side.jpg: the same logo as SEASIDE.RLE in \\WINDOWS\\RLE\\RLE.ZIP, not added again",
+                           "[2/3] in/wide.png: the same logo as WIDE~1.RLE in",
+                           "[3/3] in/ready.rle: the same logo as READY.RLE in"}) {
+    EXPECT_NE(again.out.find(line), std::string::npos) << line << " in\n" << again.out;
+  }
+  EXPECT_NE(again.out.find("Nothing added to \\WINDOWS\\RLE\\RLE.ZIP\n"), std::string::npos) << again.out;
+  EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == before);
 
   // The next run can be made to install each of them.
   for (const char* name : {"SEASIDE.RLE", "WIDE~1.RLE"}) {
@@ -521,15 +597,65 @@ TEST(LogoAdd, ANameGivenReplacesThatMember) {
   TempDrive drive;
   MakeInstallation(drive, ThreeLogos());
   drive.Write("new.rle", ValidLogo(7));
-  ASSERT_EQ(RunLogo(drive, {"add", "--name=b.rle", "new.rle"}).exit_code, 0);
+  drive.Write("copy-of-a.rle", ValidLogo(1));
+  drive.Write("other.rle", ValidLogo(8));
+  const RunResult replaced = RunLogo(drive, {"add", "--name=b.rle", "new.rle"});
+  ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
+  EXPECT_EQ(replaced.out.find("Added"), std::string::npos) << replaced.out;
+  EXPECT_NE(replaced.out.find("new.rle -> B.RLE, replacing the logo of that name: "), std::string::npos)
+      << replaced.out;
+  EXPECT_NE(replaced.out.find("\nReplaced B.RLE in \\WINDOWS\\RLE\\RLE.ZIP\n"), std::string::npos)
+      << replaced.out;
   const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
   EXPECT_TRUE(MemberBytes(zip, "B.RLE") == ValidLogo(7));
+  EXPECT_EQ(MemberComments(zip), "A.RLE: \nB.RLE: new.rle\nC.RLE: \n");
+  // A logo that is a member already is not added under a new name either.
+  const std::string before = drive.Read("WINDOWS/RLE/RLE.ZIP");
+  const RunResult same = RunLogo(drive, {"add", "--name=NEW.RLE", "copy-of-a.rle"});
+  EXPECT_EQ(same.exit_code, 0) << same.err;
+  EXPECT_NE(same.out.find("copy-of-a.rle: the same logo as A.RLE in"), std::string::npos) << same.out;
+  EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == before);
   EXPECT_EQ(Shell("unzip -Z1 " + zip).out, "A.RLE\nB.RLE\nC.RLE\n");
   for (const char* wrong : {"--name=NUL.RLE", "--name=LONGNAME1.RLE", "--name=X.BMP"}) {
-    const RunResult run = RunLogo(drive, {"add", wrong, "new.rle"});
+    const RunResult run = RunLogo(drive, {"add", wrong, "other.rle"});
     EXPECT_NE(run.exit_code, 0) << wrong;
   }
   EXPECT_EQ(RunLogo(drive, {"add", "--name=X.RLE", "new.rle", "new.rle"}).exit_code, 2);
+}
+
+// Ctrl-C while the logos are being made leaves RLE.ZIP as it was, and the
+// message says so after the lines of the pictures made so far.
+TEST(LogoAdd, AnInterruptWhileMakingSaysNothingWasAdded) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  MakeInstallation(drive, ThreeLogos());
+  if (!MadeWithConvert(drive, "mkdir in && for i in 1 2 3 4 5; do convert -seed $i -size 1200x900 plasma: in/p$i.jpg; done")) {
+    GTEST_SKIP() << "ImageMagick's convert is needed";
+  }
+  const std::string before = drive.Read("WINDOWS/RLE/RLE.ZIP");
+  // Job control, so that the program in the background is not started
+  // with the interrupt ignored; it gets the signal once it has told of
+  // its first picture.
+  const std::string script =
+      "set -m\n"
+      "'" + Program("kavrin-logo") + "' add in/p1.jpg in/p2.jpg in/p3.jpg in/p4.jpg in/p5.jpg"
+      " >out.txt 2>err.txt &\n"
+      "while ! grep -q '^\\[1/5\\]' out.txt; do kill -0 $! 2>/dev/null || break; sleep 0.02; done\n"
+      "kill -INT $!\n"
+      "wait $!; echo \"status $?\"\n";
+  RunOptions options;
+  options.cwd = drive.root();
+  options.env = {{"DOSDRIVE_C", drive.root()}};
+  const RunResult run = testing::Run({"/bin/bash", "-c", script}, options);
+  EXPECT_EQ(run.out, "status 130\n") << drive.Read("out.txt") << drive.Read("err.txt");
+  EXPECT_NE(drive.Read("out.txt").find("[1/5] in/p1.jpg -> P1.RLE: "), std::string::npos);
+  EXPECT_EQ(drive.Read("out.txt").find("Added"), std::string::npos) << drive.Read("out.txt");
+  EXPECT_NE(drive.Read("err.txt").find("kavrin-logo: interrupted; nothing was added to "
+                                       "\\WINDOWS\\RLE\\RLE.ZIP\n"),
+            std::string::npos)
+      << drive.Read("err.txt");
+  EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == before);
+  for (const std::string& f : drive.Files()) EXPECT_EQ(f.find("~KV"), std::string::npos) << f;
 }
 
 // The user's archive stays the user's: its owner, group and mode are kept,
@@ -540,6 +666,7 @@ TEST(LogoChanges, KeepTheArchivesOwnerAndRefuseReadOnly) {
   TempDrive drive;
   MakeInstallation(drive, ThreeLogos());
   drive.Write("NEW.RLE", ValidLogo(4));
+  drive.Write("NEWER.RLE", ValidLogo(5));  // not in the archive yet when it is read-only
   const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
   ASSERT_EQ(chown(zip.c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(zip.c_str(), 0640), 0);
@@ -555,7 +682,7 @@ TEST(LogoChanges, KeepTheArchivesOwnerAndRefuseReadOnly) {
   ASSERT_EQ(chmod(zip.c_str(), 0444), 0);
   const std::string before = drive.Read("WINDOWS/RLE/RLE.ZIP");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"add", "NEW.RLE"}, {"remove", "B.RLE"}, {"next", "B.RLE"}}) {
+       {std::vector<std::string>{"add", "NEWER.RLE"}, {"remove", "B.RLE"}, {"next", "B.RLE"}}) {
     const RunResult run = RunLogo(drive, args);
     EXPECT_EQ(run.exit_code, 1) << args[0];
     EXPECT_NE(run.err.find("\\WINDOWS\\RLE\\RLE.ZIP"), std::string::npos) << run.err;

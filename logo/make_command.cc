@@ -25,12 +25,28 @@ bool InDosCurrentDirectory(const DosFileSystem& fs, const std::string& host_file
   }
 }
 
+namespace {
+
+// The logo never goes over the picture it is made of (by any name), and
+// over another file only when asked; said before the seconds of making.
+void CheckOutput(const std::string& image, const std::string& output, bool force) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(output, error))) return;
+  if (std::filesystem::equivalent(image, output, error)) {
+    throw LogoError(output + ": is the picture the logo is made of; give -o another file");
+  }
+  if (!force) throw LogoError(output + ": already there; give --force to replace it, or -o another file");
+}
+
+}  // namespace
+
 int RunMake(const LogoContext& context, const Invocation& invocation) {
   const std::string& image = invocation.options.operands[0];
   const MakeOptions options = MakeOptionsFrom(invocation.options, BudgetOf(invocation));
   std::string output = invocation.options.Value("output");
   if (output.empty()) output = LogoNameFor(image);
   if (output.empty()) throw LogoError(image + ": no DOS name can be made of its name; give -o NAME.RLE");
+  CheckOutput(image, output, invocation.options.Has("force"));
   const MadeLogo made = MakeLogo(image, options);
   Naming("writing", output, [&] {
     ReplaceHostFile(output, {reinterpret_cast<const char*>(made.bytes.data()), made.bytes.size()});
