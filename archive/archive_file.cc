@@ -21,6 +21,7 @@ namespace kavrin {
 namespace {
 
 constexpr std::string_view kJournalSuffix = ".KVJ";
+constexpr size_t kCrcPiece = 1 << 16;
 
 // The journal sits beside the file that is rewritten, a symlink's target.
 std::string JournalPathFor(const std::string& host_path) {
@@ -57,44 +58,94 @@ struct stat StatOf(int fd) {
   return st;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+// What stands at the journal's name: nothing, a journal of ours (whole,
+// or torn by a crash while it was written), or something else, which is
+// never written to or removed.
+struct JournalLook {
+  enum class Kind { kNone, kTorn, kWhole, kInTheWay } kind = Kind::kNone;
+  std::optional<TailChange> change;
+  std::string what;  // what is in the way
+};
+
+JournalLook InTheWay(std::string what) {
+  return {JournalLook::Kind::kInTheWay, std::nullopt, std::move(what)};
 }
 
-// The journal's bytes; an empty string for one that is not a plain file
-// or is longer than any journal, which then decodes as torn.
-std::string ReadJournal(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "";
+JournalLook LookAtJournal(const std::string& path) {
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) {
+    if (errno == ENOENT) return {};
+    return InTheWay(errno == ELOOP ? "a symbolic link"
+                                   : DosErrorName(DosCodeFromErrno(errno, HostOp::kOpenRead)));
+  }
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return InTheWay(DosErrorName(dos::kDeviceIoError));
+  if (S_ISDIR(st.st_mode)) return InTheWay("a folder");
+  if (!S_ISREG(st.st_mode)) return InTheWay("not a plain file");
+  // We make a journal under this one name; a second one was put there.
+  if (st.st_nlink != 1) return InTheWay("a file with other names");
+  if (static_cast<uint64_t>(st.st_size) > MaxJournalSize()) return InTheWay("not a journal");
   std::string bytes;
   try {
-    const struct stat st = StatOf(fd);
-    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MaxJournalSize()) {
-      bytes = ReadAt(fd, static_cast<size_t>(st.st_size), 0);
-    }
-  } catch (const DosError&) {
-    bytes.clear();
+    bytes = ReadAt(fd.get(), static_cast<size_t>(st.st_size), 0);
+  } catch (const DosError& e) {
+    return InTheWay(DosErrorName(e.code()));
   }
-  close(fd);
-  return bytes;
+  if (!MayBeJournal(bytes)) return InTheWay("not a journal");
+  std::optional<TailChange> change = DecodeJournal(bytes);
+  if (!change) return {JournalLook::Kind::kTorn, std::nullopt, ""};
+  return {JournalLook::Kind::kWhole, std::move(change), ""};
 }
 
-void WriteJournal(const std::string& path, const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Only ever under a name this call makes: false, and nothing written, when
+// anything stands there (a link planted since the opening looked).
+bool WriteJournal(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) return false;
   if (fd < 0) ThrowErrno(errno, HostOp::kOpenWrite);
   try {
     WriteAt(fd, bytes.data(), bytes.size(), 0);
     Sync(fd);
   } catch (...) {
     close(fd);
+    (void)unlink(path.c_str());
     throw;
   }
-  if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, HostOp::kClose);
+  if (close(fd) != 0 && errno != EINTR) {
+    (void)unlink(path.c_str());
+    ThrowErrno(errno, HostOp::kClose);
+  }
+  return true;
 }
 
 void RemoveJournal(const std::string& path) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, HostOp::kDelete);
+}
+
+uint32_t CrcOf(int fd, uint64_t from, uint64_t to) {
+  uint32_t crc = 0;
+  for (uint64_t at = from; at < to;) {
+    const std::string piece =
+        ReadAt(fd, static_cast<size_t>(std::min<uint64_t>(kCrcPiece, to - at)), at);
+    crc = Crc32(piece, crc);
+    at += piece.size();
+  }
+  return crc;
+}
+
+// What the journal calls for, read from the archive as it is now.
+Recovery Assess(int fd, const TailChange& change) {
+  const struct stat st = StatOf(fd);
+  if (change.device != static_cast<uint64_t>(st.st_dev) ||
+      change.inode != static_cast<uint64_t>(st.st_ino)) {
+    return Recovery::kDiscard;  // the archive was replaced since
+  }
+  // No tail of ours or of a later update is longer than an end record and
+  // the longest comment.
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size < change.offset || size - change.offset > MaxTailSize()) return Recovery::kMisfit;
+  const std::string tail = ReadAt(fd, size - change.offset, change.offset);
+  return DecideRecovery(change, size, CrcOf(fd, change.kept_from, change.offset), tail);
 }
 
 // Only what differs is written: a write refused before it changed a byte
@@ -109,36 +160,6 @@ void PutBack(int fd, const TailChange& change) {
   }
   if (size != old_size) Truncate(fd, old_size);
   Sync(fd);
-}
-
-// The journal belongs to this file when it names its device and inode and
-// the size lies where an update cut short can leave it.
-bool BelongsTo(const TailChange& change, const struct stat& st) {
-  const auto size = static_cast<uint64_t>(st.st_size);
-  const uint64_t low = change.offset + std::min(change.old_tail.size(), change.new_tail.size());
-  const uint64_t high = change.offset + std::max(change.old_tail.size(), change.new_tail.size());
-  return change.device == static_cast<uint64_t>(st.st_dev) &&
-         change.inode == static_cast<uint64_t>(st.st_ino) && size >= low && size <= high;
-}
-
-// Under the exclusive lock. A torn journal was never followed by a change
-// to the archive, and one for another file is stale: both only go.
-void Recover(int fd, const std::string& journal) {
-  const DeferredSignals deferred;
-  const std::optional<TailChange> change = DecodeJournal(ReadJournal(journal));
-  const struct stat st = StatOf(fd);
-  if (change && BelongsTo(*change, st)) {
-    const auto size = static_cast<uint64_t>(st.st_size);
-    const std::string at = size == change->offset + change->new_tail.size()
-                               ? ReadAt(fd, change->new_tail.size(), change->offset)
-                               : std::string();
-    if (DecideRecovery(*change, size, at) == Recovery::kBack) {
-      PutBack(fd, *change);
-    } else {
-      Sync(fd);
-    }
-  }
-  RemoveJournal(journal);
 }
 
 }  // namespace
@@ -172,53 +193,103 @@ void ArchiveFile::Unlock() {
 
 uint64_t ArchiveFile::size() const { return static_cast<uint64_t>(StatOf(fd_).st_size); }
 
+// An update cannot go on past what is in the way (its own journal goes
+// there); a reader reads the archive as it stands and says so.
+void ArchiveFile::LeaveInTheWay(const std::string& what) {
+  const std::string text = journal_ + " is in the way: " + what + " -- left as it is";
+  if (access_ == Access::kUpdate) throw FileError("recovering", message_name_, text);
+  notice_ = "reading " + std::string(message_name_) + ": " + text;
+}
+
+// Under the lock: no update of this file runs meanwhile, whatever its name.
+// False when putting the old tail back needs a descriptor that may write.
+bool ArchiveFile::Recover(int fd, bool may_write) {
+  const JournalLook look = LookAtJournal(journal_);
+  if (look.kind == JournalLook::Kind::kNone) return true;
+  if (look.kind == JournalLook::Kind::kInTheWay) {
+    LeaveInTheWay(look.what);
+    return true;
+  }
+  // A torn journal was never followed by a change to the archive.
+  if (look.kind == JournalLook::Kind::kWhole) {
+    const DeferredSignals deferred;
+    switch (Assess(fd, *look.change)) {
+      case Recovery::kMisfit:
+        LeaveInTheWay("a journal that does not fit " + std::string(message_name_));
+        return true;
+      case Recovery::kForward:
+        Sync(fd);
+        break;
+      case Recovery::kBack:
+        if (!may_write) return false;
+        PutBack(fd, *look.change);
+        break;
+      case Recovery::kDiscard:
+        break;
+    }
+  }
+  try {
+    RemoveJournal(journal_);
+  } catch (const DosError& e) {
+    LeaveInTheWay("a journal that cannot be removed: " + DosErrorName(e.code()));
+  }
+  return true;
+}
+
 // A reader lets go of its shared lock while it recovers through a
-// descriptor of its own that may write.
+// descriptor of its own that may write; a read-only archive is read as it
+// stands.
 void ArchiveFile::RecoverIfInterrupted() {
-  if (!Exists(journal_)) return;
-  if (access_ == Access::kUpdate) {
-    Recover(fd_, journal_);
+  if (Recover(fd_, access_ == Access::kUpdate)) return;
+  if (IsReadOnly(StatOf(fd_).st_mode)) {
+    LeaveInTheWay("a journal that cannot be applied to a read-only " +
+                  std::string(message_name_));
     return;
   }
   Lock(fd_, LOCK_UN);
   const std::string archive = journal_.substr(0, journal_.size() - kJournalSuffix.size());
-  const int writer = OpenPlainFile(archive, O_RDWR, HostOp::kOpenWrite);
   try {
-    Lock(writer, LOCK_EX);
-    if (Exists(journal_)) Recover(writer, journal_);
-  } catch (...) {
-    close(writer);
-    throw;
+    const UniqueFd writer(OpenPlainFile(archive, O_RDWR, HostOp::kOpenWrite));
+    Lock(writer.get(), LOCK_EX);
+    Recover(writer.get(), true);
+  } catch (const DosError& e) {
+    LeaveInTheWay("a journal that cannot be applied: " + DosErrorName(e.code()));
   }
-  close(writer);
   Lock(fd_, LOCK_SH);
 }
 
-void ArchiveFile::ReplaceTail(uint64_t offset, const std::string& new_tail, const StepHook& hook) {
+void ArchiveFile::ReplaceTail(uint64_t kept_from, uint64_t offset, const std::string& new_tail,
+                              const StepHook& hook) {
   const auto step = [&](UpdateStep done) {
     if (hook) hook(done);
   };
   Naming("commenting", message_name_, [&] {
-    if (access_ != Access::kUpdate) ThrowDos(dos::kIllegalFunctionCall);
+    if (access_ != Access::kUpdate || kept_from > offset) ThrowDos(dos::kIllegalFunctionCall);
     const struct stat st = StatOf(fd_);
+    const std::string end =
+        ReadAt(fd_, static_cast<size_t>(static_cast<uint64_t>(st.st_size) - kept_from), kept_from);
     TailChange change;
     change.device = static_cast<uint64_t>(st.st_dev);
     change.inode = static_cast<uint64_t>(st.st_ino);
+    change.kept_from = kept_from;
+    change.kept_crc = Crc32(std::string_view(end).substr(0, offset - kept_from));
     change.offset = offset;
-    change.old_tail = ReadAt(fd_, static_cast<size_t>(st.st_size) - offset, offset);
+    change.old_tail = end.substr(offset - kept_from);
     change.new_tail = new_tail;
     if (change.old_tail == change.new_tail) return;
 
     const DeferredSignals deferred;
+    if (!WriteJournal(journal_, EncodeJournal(change))) {
+      throw FileError("commenting", message_name_, journal_ + " is in the way -- left as it is");
+    }
+    step(UpdateStep::kJournalWritten);
     try {
-      WriteJournal(journal_, EncodeJournal(change));
-      step(UpdateStep::kJournalWritten);
       SyncFolder(FolderOf(journal_));
-      step(UpdateStep::kJournalSynced);
     } catch (...) {
       (void)unlink(journal_.c_str());
       throw;
     }
+    step(UpdateStep::kJournalSynced);
     try {
       WriteAt(fd_, new_tail.data(), new_tail.size(), offset);
       Truncate(fd_, offset + new_tail.size());

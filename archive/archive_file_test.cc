@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <filesystem>
+#include <thread>
 
 #include "archive/comment_writer.h"
 #include "archive/tail_journal.h"
@@ -67,12 +70,13 @@ std::string CommentAfterRecovery(const TempFolder& folder) {
 }
 
 // Runs the update in a child that kills itself once step is done.
-void UpdateKilledAt(const TempFolder& folder, const std::string& comment, UpdateStep step) {
+void UpdateKilledAt(const TempFolder& folder, const std::string& comment, UpdateStep step,
+                    const std::string& name = "RLE.ZIP") {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     try {
-      SetArchiveComment(folder.Path("RLE.ZIP"), "RLE.ZIP", comment, [step](UpdateStep done) {
+      SetArchiveComment(folder.Path(name), name, comment, [step](UpdateStep done) {
         if (done == step) raise(SIGKILL);
       });
     } catch (...) {
@@ -127,6 +131,7 @@ TEST(CommentUpdate, ATornTailGoesBackAndATornJournalIsDropped) {
     TailChange change;
     change.device = st.st_dev;
     change.inode = st.st_ino;
+    change.kept_crc = Crc32(std::string_view(before).substr(0, offset));
     change.offset = offset;
     change.old_tail = before.substr(offset);
     change.new_tail = before.substr(offset, 20) + std::string{char(comment.size() & 0xFF),
@@ -177,13 +182,16 @@ TEST(CommentUpdate, EveryToolRecoversBeforeItReads) {
     SCOPED_TRACE(std::string(opener.tool) + " " + opener.args[0]);
     const TempFolder folder;
     MakeArchive(folder);
-    UpdateKilledAt(folder, "A-LONGER-ONE-" + std::string(100, 'z'), UpdateStep::kJournalSynced);
+    const std::string comment = "A-LONGER-ONE-" + std::string(100, 'z');
+    UpdateKilledAt(folder, comment, UpdateStep::kJournalSynced);
     // Half the growing tail in place: only the journal can mend it.
     const std::string zip = folder.Read("RLE.ZIP");
-    std::filesystem::resize_file(folder.Path("RLE.ZIP"), zip.size() + 40);
+    const size_t offset = zip.rfind(std::string("PK\x05\x06", 4));
+    const std::string half = (zip.substr(offset, 20) + char(comment.size()) + '\0' + comment)
+                                 .substr(0, 70);
     FILE* f = fopen(folder.Path("RLE.ZIP").c_str(), "r+b");
-    fseek(f, static_cast<long>(zip.size()) - 5, SEEK_SET);
-    fwrite("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", 1, 45, f);
+    fseek(f, static_cast<long>(offset), SEEK_SET);
+    fwrite(half.data(), 1, half.size(), f);
     fclose(f);
     ASSERT_TRUE(std::filesystem::exists(folder.Path("RLE.ZIP.KVJ")));
     const testing::Run run = Tool(folder.path(), opener.tool, opener.args, "C.RLE\r\n");
@@ -225,6 +233,181 @@ TEST(CommentUpdate, KeepsTheFileAndRefusesAReadOnlyOne) {
   EXPECT_NE(refused.err.find("RLE.ZIP"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("Path/File access error"), std::string::npos) << refused.err;
   EXPECT_TRUE(folder.Read("RLE.ZIP") == before);
+}
+
+// The journal's name as the tools give it in messages: beside the archive's
+// real path.
+std::string JournalPath(const TempFolder& folder) {
+  return std::filesystem::canonical(folder.path()).string() + "/RLE.ZIP.KVJ";
+}
+
+// Links to a file outside are put at the journal's name again and again
+// while the comment is set: the file is never written through, whatever
+// the moment; the update stops instead, naming what is in the way.
+TEST(CommentUpdate, ALinkPlantedAtTheJournalsNameIsNeverWrittenThrough) {
+  const TempFolder folder, outside;
+  MakeArchive(folder);
+  const std::string canary(5000, 'c');
+  outside.Write("canary", canary);
+  std::atomic<bool> done{false};
+  std::thread planter([&] {
+    while (!done) (void)link(outside.Path("canary").c_str(), folder.Path("RLE.ZIP.KVJ").c_str());
+  });
+  for (int run = 0; run < 20; ++run) {
+    const testing::Run set =
+        Tool(folder.path(), "pkzip", {"-z", "RLE"}, "RUN-" + std::to_string(run) + ".RLE\r\n");
+    if (set.status != 0) EXPECT_NE(set.err.find(JournalPath(folder)), std::string::npos) << set.err;
+  }
+  done = true;
+  planter.join();
+  EXPECT_TRUE(outside.Read("canary") == canary) << "written through the link";
+  EXPECT_EQ(Shell(folder.path(), "unzip -tq RLE.ZIP").status, 0);
+  PythonComment(folder);
+}
+
+// An update through a second name of the archive, cut short at any step,
+// leaves its journal beside that name. Updates through the first name go on;
+// opening the second one afterwards must keep the latest comment.
+TEST(CommentUpdate, AJournalBesideAnotherNameNeverUndoesALaterUpdate) {
+  const std::vector<std::vector<std::string>> laters = {
+      {"C.RLE"}, {"C.RLE", "SOME-OTHER.RLE"}, {"A-LONGER-ONE-THAN-BEFORE.RLE"}, {""}};
+  for (const Kill& kill : kKills) {
+    for (const std::vector<std::string>& later : laters) {
+      SCOPED_TRACE(std::string(kill.name) + ", then " + later.back());
+      const TempFolder folder;
+      MakeArchive(folder);
+      ASSERT_EQ(link(folder.Path("RLE.ZIP").c_str(), folder.Path("SNAP.ZIP").c_str()), 0);
+      UpdateKilledAt(folder, "B.RLE", kill.step, "SNAP.ZIP");
+      for (const std::string& comment : later) {
+        ASSERT_EQ(Tool(folder.path(), "pkzip", {"-z", "RLE"}, comment + "\r\n").status, 0);
+      }
+      const testing::Run list = Tool(folder.path(), "pkunzip", {"-v", "SNAP"});
+      EXPECT_EQ(list.status, 0) << list.err;
+      EXPECT_FALSE(std::filesystem::exists(folder.Path("SNAP.ZIP.KVJ")));
+      EXPECT_EQ(PythonComment(folder), later.back());
+    }
+  }
+}
+
+// The archive's end record with no comment, as a journal would hold it.
+std::string EndRecordOf(const std::string& zip) {
+  std::string record = zip.substr(zip.rfind(std::string("PK\x05\x06", 4)), 20);
+  return record + std::string(2, '\0');
+}
+
+// Whatever stands at the journal's name and is not a journal this archive
+// can take is left as it is, and so is the archive: reading goes on and says
+// what is in the way, an update stops there.
+TEST(CommentUpdate, WhatCannotBeAppliedIsLeftAndReadingGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempFolder& folder, const TempFolder& outside)> plant;
+  };
+  const auto forged = [](const TempFolder& folder, uint64_t offset, const std::string& old_tail,
+                         const std::string& new_tail) {
+    struct stat st;
+    ASSERT_EQ(stat(folder.Path("RLE.ZIP").c_str(), &st), 0);
+    TailChange change;
+    change.device = st.st_dev;
+    change.inode = st.st_ino;
+    change.offset = offset;
+    change.kept_crc = Crc32(folder.Read("RLE.ZIP").substr(0, offset));
+    change.old_tail = old_tail;
+    change.new_tail = new_tail;
+    folder.Write("RLE.ZIP.KVJ", EncodeJournal(change));
+  };
+  const Case cases[] = {
+      {"a folder", [](const TempFolder& f, const TempFolder&) { f.MakeFolder("RLE.ZIP.KVJ"); }},
+      {"a symbolic link",
+       [](const TempFolder& f, const TempFolder& o) {
+         ASSERT_EQ(symlink(o.Path("canary").c_str(), f.Path("RLE.ZIP.KVJ").c_str()), 0);
+       }},
+      {"a second name of a file outside",
+       [](const TempFolder& f, const TempFolder& o) {
+         ASSERT_EQ(link(o.Path("canary").c_str(), f.Path("RLE.ZIP.KVJ").c_str()), 0);
+       }},
+      {"a user's file",
+       [](const TempFolder& f, const TempFolder&) { f.Write("RLE.ZIP.KVJ", "my notes\n"); }},
+      {"a journal with the offset 0 and the whole archive as its new tail",
+       [&](const TempFolder& f, const TempFolder&) {
+         const std::string zip = f.Read("RLE.ZIP");
+         forged(f, 0, EndRecordOf(zip), zip);
+       }},
+      {"a journal with a 65,557-byte old tail",
+       [&](const TempFolder& f, const TempFolder&) {
+         const std::string zip = f.Read("RLE.ZIP");
+         forged(f, 0, EndRecordOf(zip) + std::string(65535, 'x'), EndRecordOf(zip));
+       }},
+      {"a journal with the bytes in front of the tail changed",
+       [&](const TempFolder& f, const TempFolder&) {
+         const std::string zip = f.Read("RLE.ZIP");
+         const size_t offset = zip.rfind(std::string("PK\x05\x06", 4));
+         forged(f, offset, EndRecordOf(zip) + "X", EndRecordOf(zip));
+         std::string changed = zip;
+         changed[offset - 1] ^= 1;
+         f.Write("RLE.ZIP", changed);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder, outside;
+    MakeArchive(folder);
+    outside.Write("canary", "outside");
+    c.plant(folder, outside);
+    const std::string zip = folder.Read("RLE.ZIP");
+    const auto kind = std::filesystem::symlink_status(folder.Path("RLE.ZIP.KVJ")).type();
+    const auto planted = [&] {
+      return kind == std::filesystem::file_type::directory ? "" : folder.Read("RLE.ZIP.KVJ");
+    };
+    const std::string planted_before = planted();
+
+    const testing::Run list = Tool(folder.path(), "pkunzip", {"-v", "RLE"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find(kOldComment), std::string::npos) << list.out;
+    EXPECT_NE(list.err.find(JournalPath(folder) + " is in the way"), std::string::npos)
+        << list.err;
+    const testing::Run set = Tool(folder.path(), "pkzip", {"-z", "RLE"}, "C.RLE\r\n");
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find(JournalPath(folder) + " is in the way"), std::string::npos) << set.err;
+
+    EXPECT_TRUE(folder.Read("RLE.ZIP") == zip);
+    EXPECT_EQ(std::filesystem::symlink_status(folder.Path("RLE.ZIP.KVJ")).type(), kind);
+    EXPECT_TRUE(planted() == planted_before);
+    EXPECT_EQ(outside.Read("canary"), "outside");
+  }
+}
+
+// A journal beside an archive that is read-only now: one that calls for no
+// write only goes; one that would write is left, and the archive is read as
+// it stands.
+TEST(CommentUpdate, AJournalBesideAReadOnlyArchiveDoesNotStopReading) {
+  struct Case {
+    UpdateStep step;
+    const char* comment;  // read afterwards
+  };
+  for (const Case& c : {Case{UpdateStep::kJournalSynced, kOldComment},
+                        Case{UpdateStep::kTailSynced, "B.RLE"}}) {
+    const TempFolder folder;
+    MakeArchive(folder);
+    UpdateKilledAt(folder, "B.RLE", c.step);
+    ASSERT_TRUE(std::filesystem::exists(folder.Path("RLE.ZIP.KVJ")));
+    ASSERT_EQ(chmod(folder.Path("RLE.ZIP").c_str(), 0444), 0);
+    EXPECT_EQ(CommentAfterRecovery(folder), c.comment);
+  }
+  // The old tail to put back over a cut-short one.
+  const TempFolder folder;
+  MakeArchive(folder);
+  UpdateKilledAt(folder, "B.RLE", UpdateStep::kJournalSynced);
+  std::string zip = folder.Read("RLE.ZIP");
+  zip.replace(zip.rfind(std::string("PK\x05\x06", 4)) + 20, 4, std::string("\x05\0B.", 4));
+  folder.Write("RLE.ZIP", zip);
+  const std::string journal = folder.Read("RLE.ZIP.KVJ");
+  ASSERT_EQ(chmod(folder.Path("RLE.ZIP").c_str(), 0444), 0);
+  const testing::Run list = Tool(folder.path(), "pkunzip", {"-v", "RLE"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.err.find(JournalPath(folder) + " is in the way"), std::string::npos) << list.err;
+  EXPECT_TRUE(folder.Read("RLE.ZIP.KVJ") == journal);
+  EXPECT_TRUE(folder.Read("RLE.ZIP") == zip);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ void SetArchiveComment(const std::string& host_path, const Text& message_name,
   }
   ArchiveFile file(host_path, message_name, ArchiveFile::Access::kUpdate);
   const ZipReader reader(file.fd(), message_name);
-  file.ReplaceTail(reader.end_record_at(), EndRecordWithComment(reader.end_record(), comment),
-                   hook);
+  file.ReplaceTail(reader.directory_start(), reader.end_record_at(),
+                   EndRecordWithComment(reader.end_record(), comment), hook);
 }
 
 }  // namespace kavrin

@@ -12,8 +12,19 @@
 namespace kavrin {
 namespace {
 
+constexpr char kTool[] = "PKUNZIP";
+
+// The archive, read as it stands when something is in the way of its
+// recovery, which is told on the error stream.
+void Tell(const ToolContext& context, const ZipReader& reader) {
+  if (const std::string notice = reader.notice(); !notice.empty()) {
+    context.err << kTool << ": " << notice << "\n";
+  }
+}
+
 int List(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
   const ZipReader reader(archive.host_path, archive.dos_path);
+  Tell(context, reader);
   const Text line = ArchiveLine(archive.shown_name, reader.Comment(), reader.has_comment());
   const Text listing = FormatListing(line, UnderDosNames(reader.Members()));
   context.out << listing;
@@ -27,7 +38,8 @@ int List(const ToolContext& context, const ArchiveRef& archive, const std::vecto
 
 int Extract(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& names) {
   const ZipReader reader(archive.host_path, archive.dos_path);
-  Extractor extractor(context.fs, "PKUNZIP", context.out, context.err);
+  Tell(context, reader);
+  Extractor extractor(context.fs, kTool, context.out, context.err);
   return extractor.Extract(reader, names) == 0 ? 0 : 1;
 }
 
@@ -39,7 +51,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int PkunzipMain(int argc, char** argv) {
-  return ToolMain("PKUNZIP", "pkunzip [-v] ARCHIVE [NAME...]", kCommands, argc, argv);
+  return ToolMain(kTool, "pkunzip [-v] ARCHIVE [NAME...]", kCommands, argc, argv);
 }
 
 }  // namespace kavrin

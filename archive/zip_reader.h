@@ -31,6 +31,8 @@ class ZipReader {
   ZipReader(const std::string& host_path, const Text& message_name);
 
   const Text& message_name() const { return message_name_; }
+  // What opening by path found in the way and left there (ArchiveFile).
+  std::string notice() const { return file_ ? file_->notice() : std::string(); }
   int fd() const { return fd_; }
   uint64_t size() const { return offsets_.size(); }
   // The members in archive order, names as ShownName gives them.
@@ -54,6 +56,8 @@ class ZipReader {
   CentralEntry entry(uint64_t index) const { return CentralEntryAt(directory_, offsets_[index]); }
   // Where a member's local header lies in the file.
   uint64_t LocalHeaderAt(uint64_t index) const;
+  // Where the central directory starts: no member's data reaches past it.
+  uint64_t directory_start() const { return directory_start_; }
   // The end record's place and its kEndRecordSize bytes.
   uint64_t end_record_at() const { return end_record_at_; }
   const std::string& end_record() const { return end_record_; }
