@@ -116,14 +116,16 @@ void PrepareEnvironment(const std::string& program_folder) {
 // temporary file half written.
 constexpr int kIgnoredForOwnWrites[] = {SIGPIPE, SIGXFSZ};
 
-SpawnSignalDefaults::SpawnSignalDefaults(bool sigint_too) {
+SpawnSignalDefaults::SpawnSignalDefaults(bool sigint_too, bool own_process_group) {
   posix_spawnattr_init(&attributes_);
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kIgnoredForOwnWrites) sigaddset(&set, sig);
   if (sigint_too) sigaddset(&set, SIGINT);
   posix_spawnattr_setsigdefault(&attributes_, &set);
-  posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes_, 0);
+  posix_spawnattr_setflags(&attributes_, static_cast<short>(
+      POSIX_SPAWN_SETSIGDEF | (own_process_group ? POSIX_SPAWN_SETPGROUP : 0)));
 }
 
 SpawnSignalDefaults::~SpawnSignalDefaults() { posix_spawnattr_destroy(&attributes_); }

@@ -46,10 +46,11 @@ void PrepareEnvironment(const std::string& program_folder);
 // starts gets them back at their defaults.
 
 // posix_spawn attributes that give the started program those defaults,
-// and SIGINT's too when sigint_too.
+// and SIGINT's too when sigint_too. own_process_group puts it in a process
+// group of its own, where a terminal's Ctrl-C and hang-up do not reach it.
 class SpawnSignalDefaults {
  public:
-  explicit SpawnSignalDefaults(bool sigint_too = false);
+  explicit SpawnSignalDefaults(bool sigint_too = false, bool own_process_group = false);
   ~SpawnSignalDefaults();
   SpawnSignalDefaults(const SpawnSignalDefaults&) = delete;
   SpawnSignalDefaults& operator=(const SpawnSignalDefaults&) = delete;

@@ -2,17 +2,9 @@
 
 #include <stdexcept>
 
+#include "testing/shell_quote.h"
+
 namespace kavrin::testing {
-
-namespace {
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
 
 void MakeInstallation(const TempDrive& drive, const InstallationLayout& layout) {
   drive.Write("WINDOWS/SYSTEM/WIN.CNF", layout.loader);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/shell_quote.h"
 #include "testing/temp_folder.h"
 
 namespace kavrin::testing {
@@ -23,7 +24,5 @@ Run Tool(const std::string& folder, const std::string& tool, const std::vector<s
          const std::string& input = "", const std::string& drive_c = "");
 // Runs a Python 3 program in folder.
 Run Python(const std::string& folder, const std::string& program);
-// A word quoted for the shell.
-std::string Quote(const std::string& word);
 
 }  // namespace kavrin::testing

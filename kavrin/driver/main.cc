@@ -5,11 +5,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dos/dos_fs.h"
 #include "dos/startup.h"
+#include "image/image_drive.h"
+#include "image/image_error.h"
+#include "kavrin/driver/command_words.h"
 #include "kavrin/driver/host_words.h"
 #include "kavrin/driver/logo_steps.h"
 #include "kavrin/driver/run_driver.h"
@@ -18,6 +22,7 @@
 #include "kavrin/platform/host_files.h"
 #include "kavrin/platform/host_sound.h"
 #include "kavrin/platform/host_turns.h"
+#include "kavrin/run/installation_files.h"
 
 namespace {
 
@@ -32,6 +37,19 @@ kavrin::Text CommandTail(int argc, char** argv) {
   return tail;
 }
 
+// The folders the words name, for the files an image drive copies out; a
+// tail the run itself refuses leaves the defaults.
+kavrin::Settings SettingsOf(const kavrin::Text& tail) {
+  kavrin::Settings settings;
+  kavrin::RunState state;
+  try {
+    kavrin::ReadCommandLine(tail, settings, state);
+  } catch (const std::exception&) {
+    return kavrin::Settings();
+  }
+  return settings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,7 +59,13 @@ int main(int argc, char** argv) {
   if (answered >= 0) return answered;
   try {
     const kavrin::ProgramStart start = kavrin::StartProgram(/*ignore_sigint=*/true);
-    const kavrin::DosFileSystem fs = kavrin::DosFileSystem::FromProcess();
+    const kavrin::DosFileSystem process_fs = kavrin::DosFileSystem::FromProcess();
+    const kavrin::Text tail = CommandTail(argc, argv);
+    // Drive C: in a disk image: the run works on a folder standing in for
+    // it, and what it changed goes back at the end.
+    const std::unique_ptr<kavrin::ImageDrive> image =
+        kavrin::OpenImageDrive(process_fs, kavrin::InstallationFiles(SettingsOf(tail)));
+    const kavrin::DosFileSystem fs = image ? image->FileSystem(process_fs) : process_fs;
     kavrin::HostFiles files(fs);
     kavrin::HostConsole console(STDOUT_FILENO);
     kavrin::HostSound sound(STDIN_FILENO);
@@ -50,9 +74,14 @@ int main(int argc, char** argv) {
     kavrin::HostTurns turns(fs);
     kavrin::Services services{files, console, sound, runner, turns};
     kavrin::Printer printer(console);
-    kavrin::RunDriver driver(services, printer, CommandTail(argc, argv),
-                             kavrin::RealLogoSteps());
-    return driver.Run();
+    kavrin::RunDriver driver(services, printer, tail, kavrin::RealLogoSteps());
+    const int status = driver.Run();
+    if (image) image->WriteBack();
+    return status;
+  } catch (const kavrin::ImageError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "kavrin: %s\n", e.what());
+    return kavrin::kExitTrapFailed;
   } catch (const std::exception& e) {
     // The platform could not be set up: there is no run to report on.
     std::fprintf(stderr, "kavrin: %s\n", e.what());

@@ -1,0 +1,56 @@
+#pragma once
+// Changing several files of a FAT volume so that a kill at any moment
+// leaves the change done or undone, never half done, once the next run has
+// looked. FAT has no rename over an existing name, so a file is replaced
+// in two steps (remove the old one, rename the new one into place); the
+// journal says which renames are due.
+//
+// The change, in order, each step synced to the image:
+//   1. the plan, written as \KAVRIN.JN$ (it ends with "END");
+//   2. every new file, written under a free temporary name in its folder;
+//   3. \KAVRIN.JN$ renamed \KAVRIN.JNL: the change is decided;
+//   4. for every file: the old one removed, the new one renamed into place;
+//   5. \KAVRIN.JNL removed.
+// The next run, before it reads anything, finishes a \KAVRIN.JNL (step 4
+// again for the files whose temporary file is still there, then 5) and
+// undoes a \KAVRIN.JN$ (removes the temporary files it names, then it).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/fat_volume.h"
+
+namespace kavrin {
+
+inline constexpr char kJournal[] = "\\KAVRIN.JNL";
+inline constexpr char kJournalDraft[] = "\\KAVRIN.JN$";
+
+// One file of a change: with a temporary file, a replacement (or a new
+// file); without one, a removal.
+struct JournalStep {
+  std::string temporary;  // DOS path in the target's folder, or empty
+  std::string target;     // DOS path
+  bool operator==(const JournalStep&) const = default;
+};
+
+// The journal's text, and back; nullopt for a text that is not a whole
+// journal (a draft cut short). Pure.
+std::string FormatJournal(const std::vector<JournalStep>& steps);
+std::optional<std::vector<JournalStep>> ParseJournal(const std::string& text);
+
+// Finishes or undoes what a killed run left (see above). Throws ImageError.
+void FinishOrUndo(FatVolume& volume);
+
+struct FileChange {
+  std::string target;     // DOS path
+  std::string host_file;  // the new contents; empty to remove the target
+};
+
+// Makes the change (steps 1 to 5). When a file cannot be written (a full
+// volume), the temporary files are removed again and ImageError says why:
+// the volume is as before.
+void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
+                 const std::string& scratch_folder);
+
+}  // namespace kavrin

@@ -1,0 +1,284 @@
+// Drive C: in a disk image: kavrin rotates inside the images emulators
+// keep (made here by mkfs.fat, sfdisk and mtools) with no mount, and the
+// image stays as fsck.fat wants it, WIN.COM whole and the comment in step
+// with it. Each run is checked against the same run on a host folder.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/disk_image.h"
+#include "testing/fat_tools.h"
+#include "testing/installation.h"
+#include "testing/logo_bytes.h"
+
+namespace kavrin::testing {
+namespace {
+
+bool Ready() {
+  for (const char* peer : {"zip", "unzip", "mcopy", "mdir", "/sbin/sfdisk", kMkfsFat, kFsckFat})
+    if (!HaveProgram(peer)) return false;
+  return true;
+}
+
+InstallationLayout ThreeLogos() {
+  InstallationLayout layout;
+  layout.pictures = {{"ARCH.RLE", LogoBytes(3000, 1)},
+                     {"BIRDS.RLE", LogoBytes(9000, 2)},
+                     {"COAST.RLE", LogoBytes(5000, 3)}};
+  layout.comment = "ARCH.RLE";
+  return layout;
+}
+
+// kavrin with DOSDRIVE_C=drive_c (the image's path, with ":N" for a
+// partition), run outside the image.
+RunResult RunOnImage(const std::string& drive_c, const std::vector<std::string>& words = {},
+                     RunOptions options = {}) {
+  std::vector<std::string> argv = {Program("kavrin")};
+  argv.insert(argv.end(), words.begin(), words.end());
+  options.env["DOSDRIVE_C"] = drive_c;
+  options.unset.push_back("COMSPEC");
+  return Run(argv, options);
+}
+
+// What a run must not leave in the image: its temporary files, the
+// journal, the listing, pictures.
+std::vector<std::string> Leftovers(const DiskImage& image) {
+  std::vector<std::string> left;
+  std::string listing = ImageListing(image);
+  for (size_t start = 0, end; (end = listing.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string path = listing.substr(start, end - start);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.starts_with("~KV") || name.starts_with("KAVRIN.JN") || name == "TEMP.$$$" ||
+        (path.rfind('/') == 2 && name.ends_with(".RLE")))
+      left.push_back(path);
+  }
+  return left;
+}
+
+std::string CommentInImage(const TempDrive& scratch, const DiskImage& image) {
+  scratch.Write("RLE.ZIP", ReadFromImage(image, "WINDOWS/RLE/RLE.ZIP"));
+  return ArchiveComment(scratch.Path("RLE.ZIP"));
+}
+
+class OnImage : public ::testing::TestWithParam<ImageKind> {
+ protected:
+  void SetUp() override {
+    if (!Ready()) GTEST_SKIP() << "needs zip, unzip, mtools, sfdisk and dosfstools";
+    layout = ThreeLogos();
+    MakeInstallation(folder, layout);
+    image = MakeDiskImage(scratch, "win31.img", GetParam(), folder.root());
+  }
+  TempDrive folder, scratch;
+  InstallationLayout layout;
+  DiskImage image;
+};
+
+TEST_P(OnImage, FiveRotationsAsOnAFolderWithTheImageCleanAfterEach) {
+  std::string installed = layout.comment;
+  for (int run = 1; run <= 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const RunResult on_folder = RunKavrin(folder, {});
+    const RunResult on_image = RunOnImage(image.path);
+    EXPECT_EQ(on_image.out, on_folder.out);
+    EXPECT_EQ(on_image.err, "");
+    ASSERT_EQ(on_image.exit_code, 0);
+    installed = PictureAfter(layout, installed);
+    EXPECT_EQ(FsckProblems(image), "");
+    EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == ImageOf(layout, installed));
+    EXPECT_EQ(CommentInImage(scratch, image), installed);
+    EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WINCOM.SAV") == layout.win_com);
+    EXPECT_EQ(Leftovers(image), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OnImage,
+                         ::testing::Values(ImageKind::kFloppy, ImageKind::kFat16Disk,
+                                           ImageKind::kFat32, ImageKind::kFixedVhd),
+                         [](const auto& info) { return KindName(info.param); });
+
+// The partition named after a colon, and the first FAT one when none is.
+TEST(ImageDrive, TakesTheFirstFatPartitionOrTheOneNamed) {
+  if (!Ready()) GTEST_SKIP() << "needs zip, unzip, mtools, sfdisk and dosfstools";
+  TempDrive folder, scratch;
+  const InstallationLayout layout = ThreeLogos();
+  MakeInstallation(folder, layout);
+  const DiskImage image = MakeDiskImage(scratch, "hdd.img", ImageKind::kFat16Disk, folder.root());
+  ASSERT_EQ(RunOnImage(image.path + ":1").exit_code, 0);
+  EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == ImageOf(layout, "BIRDS.RLE"));
+  const RunResult second = RunOnImage(image.path + ":2");
+  EXPECT_EQ(second.err, "kavrin: " + image.path + " has no partition 2 (fdisk -l " + image.path +
+                            " shows its partitions)\n");
+  EXPECT_EQ(second.exit_code, 255);
+  EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == ImageOf(layout, "BIRDS.RLE"));
+}
+
+// Images kavrin cannot write in place are refused before anything is
+// read, with the command that converts them.
+TEST(ImageDrive, RefusesWhatItCannotWriteInPlace) {
+  TempDrive scratch;
+  struct Case {
+    std::string name;
+    std::string head;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"win31.qcow2", std::string("QFI\xfb\0\0\0\3", 8),
+       "is a qcow2 image, which kavrin cannot write in place; convert it with: qemu-img convert "
+       "-f qcow2 -O raw "},
+      {"win31.vhd", "conectix", "is a dynamic VHD"},
+      {"blank.img", std::string(512, '\0'), "holds no FAT file system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.Write(c.name, c.head + std::string(4096, '\0'));
+    const RunResult run = RunOnImage(scratch.Path(c.name));
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(scratch.Path(c.name) + " " + c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.exit_code, 255);
+  }
+}
+
+class HeldImage : public OnImage {};
+
+// A program with the image open for writing (86Box, DOSBox) or locked
+// (QEMU's fcntl locks, taken here by Python as QEMU takes them) keeps the
+// run out, and is named.
+TEST_P(HeldImage, IsNotWrittenTo) {
+  struct Case {
+    std::string name;
+    std::string holder;  // a shell command that holds the image until killed
+    std::string named;
+  };
+  const std::string q = "'" + image.path + "'";
+  const std::string ready = "'" + scratch.Path("ready") + "'";
+  const std::vector<Case> cases = {
+      {"open for writing", "exec 3<>" + q + "; touch " + ready + "; exec sleep 60 3<>" + q,
+       "sleep"},
+      {"locked for reading",
+       "exec python3 -c \"import fcntl, os, struct, time; "
+       "fd = os.open(" + q + ", os.O_RDONLY); "
+       "fcntl.fcntl(fd, 37, struct.pack('hhqqi', fcntl.F_RDLCK, 0, 100, 1, 0)); "
+       "open(" + ready + ", 'w'); time.sleep(60)\"",
+       "python3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.Write("holder.sh", c.holder + "\n");
+    Shell("rm -f " + ready);
+    const std::string pid = Shell("sh '" + scratch.Path("holder.sh") +
+                                  "' </dev/null >/dev/null 2>&1 & echo $!; "
+                                  "while [ ! -e " + ready + " ]; do sleep 0.05; done").out;
+    const RunResult run = RunOnImage(image.path);
+    Shell("kill " + pid);
+    EXPECT_EQ(run.out, "");
+    const std::string named = "kavrin: " + image.path + " is in use by " + c.named + " (process " +
+                              pid.substr(0, pid.find('\n')) + ")";
+    EXPECT_EQ(run.err.substr(0, named.size()), named) << run.err;
+    EXPECT_NE(run.err.find("; close the emulator first\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == layout.win_com);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeldImage, ::testing::Values(ImageKind::kFloppy),
+                         [](const auto& info) { return KindName(info.param); });
+
+class ReadOnlyImage : public OnImage {};
+
+// A read-only image file, or a file with the read-only attribute inside
+// it: the run says what it says on a folder whose files are read-only,
+// and the image is left as it was.
+TEST_P(ReadOnlyImage, IsReportedAsOnAFolderAndNotWritten) {
+  // Once rotated, so that WINCOM.SAV is there and nothing needs making.
+  ASSERT_EQ(RunOnImage(image.path).exit_code, 0);
+  ASSERT_EQ(RunKavrin(folder, {}).exit_code, 0);
+  struct Case {
+    std::string name;
+    std::string make_read_only;  // on the image
+    std::vector<std::string> folder_files;  // made read-only on the folder
+    std::string undo;
+  };
+  const std::string q = "'" + image.path + "'";
+  const std::vector<Case> cases = {
+      {"image file", "chmod a-w " + q,
+       {"WINDOWS/WIN.COM", "WINDOWS/WINCOM.SAV", "WINDOWS/RLE/RLE.ZIP",
+        "WINDOWS/SYSTEM/WIN.CNF", "WINDOWS/SYSTEM/VGALOGO.LGO"},
+       "chmod u+w " + q},
+      {"attribute of RLE.ZIP", "MTOOLS_SKIP_CHECK=1 mattrib -i " + image.Drive() +
+                                   " +r ::/WINDOWS/RLE/RLE.ZIP",
+       {"WINDOWS/RLE/RLE.ZIP"},
+       "MTOOLS_SKIP_CHECK=1 mattrib -i " + image.Drive() + " -r ::/WINDOWS/RLE/RLE.ZIP"},
+      {"attribute of WIN.COM", "MTOOLS_SKIP_CHECK=1 mattrib -i " + image.Drive() +
+                                   " +r ::/WINDOWS/WIN.COM",
+       {"WINDOWS/WIN.COM"},
+       "MTOOLS_SKIP_CHECK=1 mattrib -i " + image.Drive() + " -r ::/WINDOWS/WIN.COM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Shell(c.make_read_only).exit_code, 0);
+    for (const std::string& f : c.folder_files) chmod(folder.Path(f).c_str(), 0444);
+    const std::string before = scratch.Read("win31.img");
+    const RunResult on_folder = RunKavrin(folder, {});
+    const RunResult on_image = RunOnImage(image.path);
+    EXPECT_EQ(on_image.out, on_folder.out);
+    EXPECT_EQ(on_image.err, on_folder.err);
+    EXPECT_EQ(on_image.exit_code, on_folder.exit_code);
+    EXPECT_TRUE(scratch.Read("win31.img") == before) << "the image changed";
+    ASSERT_EQ(Shell(c.undo).exit_code, 0);
+    for (const std::string& f : c.folder_files) chmod(folder.Path(f).c_str(), 0644);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReadOnlyImage, ::testing::Values(ImageKind::kFloppy),
+                         [](const auto& info) { return KindName(info.param); });
+
+// The free bytes mdir reports ("1 206 272 bytes free").
+long FreeBytes(const DiskImage& image) {
+  const std::string listing = Shell("MTOOLS_SKIP_CHECK=1 mdir -i " + image.Drive() + " ::/").out;
+  const size_t end = listing.rfind(" bytes free");
+  std::string digits;
+  for (size_t i = listing.rfind('\n', end) + 1; i < end; ++i)
+    if (listing[i] != ' ') digits += listing[i];
+  return std::stol(digits);
+}
+
+class FullImage : public OnImage {};
+
+// Too little room for the new files, or none at all: the run says so, the
+// image stays as it was and fsck-clean, and once there is room again the
+// next run goes on as if nothing had happened.
+TEST_P(FullImage, IsLeftAsItWas) {
+  ASSERT_EQ(RunOnImage(image.path).exit_code, 0);  // WINCOM.SAV is made now
+  const std::string win_com = ReadFromImage(image, "WINDOWS/WIN.COM");
+  const std::string zip = ReadFromImage(image, "WINDOWS/RLE/RLE.ZIP");
+  for (const long left : {0L, 512L}) {
+    SCOPED_TRACE(std::to_string(left) + " bytes left");
+    scratch.Write("filler", std::string(FreeBytes(image) - left, 'x'));
+    ASSERT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + image.Drive() + " '" +
+                    scratch.Path("filler") + "' ::/FILLER").exit_code, 0);
+    ASSERT_EQ(FreeBytes(image), left);
+    const RunResult run = RunOnImage(image.path);
+    EXPECT_NE(run.err.find("Disk full"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_EQ(FsckProblems(image), "");
+    EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == win_com);
+    EXPECT_TRUE(ReadFromImage(image, "WINDOWS/RLE/RLE.ZIP") == zip);
+    EXPECT_EQ(Leftovers(image), std::vector<std::string>{});
+    ASSERT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdel -i " + image.Drive() + " ::/FILLER").exit_code, 0);
+  }
+  ASSERT_EQ(RunOnImage(image.path).exit_code, 0);
+  EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == ImageOf(layout, "COAST.RLE"));
+  EXPECT_EQ(CommentInImage(scratch, image), "COAST.RLE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FullImage, ::testing::Values(ImageKind::kFloppy),
+                         [](const auto& info) { return KindName(info.param); });
+
+}  // namespace
+}  // namespace kavrin::testing
