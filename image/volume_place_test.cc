@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "image/image_error.h"
@@ -12,7 +13,7 @@ namespace {
 
 // An image as sectors at byte offsets; everything else reads as zeros.
 struct SmallImage {
-  std::map<uint64_t, std::string> sectors;
+  std::vector<std::pair<uint64_t, std::string>> sectors;
   uint64_t size = 64 * 512;
   std::string Read(uint64_t offset, size_t n) const {
     std::string bytes(offset >= size ? 0 : std::min<uint64_t>(n, size - offset), '\0');
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "partition 1 of disk.img holds no FAT file system"},
         RefusalCase{"PartitionOfASuperfloppy", {{{0, BootSector()}}}, 1,
                     "has no partition table"},
-        RefusalCase{"Zeros", {{}}, 0, "holds no FAT file system"}),
+        RefusalCase{"Zeros", SmallImage{}, 0, "holds no FAT file system"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(IsFatBootSector, WantsAJumpAndABpbDosAccepts) {

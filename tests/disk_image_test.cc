@@ -14,7 +14,7 @@
 
 #include "testing/disk_image.h"
 #include "testing/fat_tools.h"
-#include "testing/installation.h"
+#include "testing/installation_fixture.h"
 #include "testing/logo_bytes.h"
 
 namespace kavrin::testing {
