@@ -73,7 +73,8 @@ std::optional<Rgb> ParseColour(std::string_view text) {
 
 MakeOptions MakeOptionsFrom(const ParsedOptions& options, size_t budget) {
   static constexpr std::pair<std::string_view, Fit> kFits[] = {
-      {"contain", Fit::kContain}, {"cover", Fit::kCover}, {"stretch", Fit::kStretch}};
+      {"contain", Fit::kContain}, {"cover", Fit::kCover}, {"stretch", Fit::kStretch},
+      {"pixels", Fit::kPixels},   {"none", Fit::kNone}};
   static constexpr std::pair<std::string_view, PaletteChoice> kPalettes[] = {
       {"auto", PaletteChoice::kAuto}, {"vga", PaletteChoice::kVga}};
   MakeOptions made;

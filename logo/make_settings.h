@@ -12,7 +12,11 @@ namespace kavrin {
 
 // The options make and add share, for their tables.
 inline constexpr OptionSpec kMakeOptions[] = {
-    {"fit", '\0', "HOW", "contain (whole picture, letterboxed), cover (cropped) or stretch"},
+    {"fit", '\0', "HOW",
+     "contain (whole picture, letterboxed), cover (cropped) or stretch;\n"
+     "for icons and pixel art smaller than 640x480: pixels (each pixel a\n"
+     "square of whole pixels, as large as fits, unblurred) or none (as it is,\n"
+     "centred)"},
     {"background", '\0', "COLOUR", "letterbox colour: #RRGGBB or a name (default black)"},
     {"palette", '\0', "WHICH", "auto (chosen for the picture) or vga (the 16 VGA colours)"},
     {"plain", '\0', "", "no error carried between pixels: sharper edges, flatter gradients"},

@@ -53,6 +53,13 @@ TEST(MakeOptionsFrom, ReadsEachOptionAndRefusesWrongWords) {
   EXPECT_FALSE(made.dither);
   EXPECT_EQ(made.budget, 1234u);
   EXPECT_TRUE(MakeOptionsFrom(ParseOptions({specs, 4}, {}), 1).dither);
+  for (const auto& [word, fit] : {std::pair{"--fit=contain", Fit::kContain},
+                                  std::pair{"--fit=stretch", Fit::kStretch},
+                                  std::pair{"--fit=pixels", Fit::kPixels},
+                                  std::pair{"--fit=none", Fit::kNone}}) {
+    const std::vector<std::string> one = {word};
+    EXPECT_EQ(MakeOptionsFrom(ParseOptions({specs, 4}, one), 1).fit, fit) << word;
+  }
   for (const char* wrong : {"--fit=zoom", "--palette=ega", "--background=rosy"}) {
     const std::vector<std::string> one = {wrong};
     EXPECT_THROW(MakeOptionsFrom(ParseOptions({specs, 4}, one), 1), std::invalid_argument) << wrong;

@@ -114,8 +114,11 @@ std::string OptionsHelp(std::span<const OptionSpec> specs) {
   std::string text = "Options:\n";
   for (const OptionSpec& s : specs) {
     const std::string synopsis = Synopsis(s);
-    text += "  " + synopsis + std::string(width - synopsis.size() + 2, ' ') +
-            std::string(s.help) + "\n";
+    std::string help(s.help);
+    // A help of several lines keeps to its column.
+    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+      help.insert(at + 1, std::string(width + 4, ' '));
+    text += "  " + synopsis + std::string(width - synopsis.size() + 2, ' ') + help + "\n";
   }
   return text;
 }

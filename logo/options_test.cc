@@ -52,5 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FlagGivenAValue", {"--quiet=yes"}, {}, {}, "option --quiet takes no value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OptionsHelpTest, EveryLineOfAHelpStartsInOneColumn) {
+  constexpr OptionSpec kLong[] = {
+      {"fit", '\0', "HOW", "first\nsecond"},
+      {"quiet", 'q', "", "say less"},
+  };
+  EXPECT_EQ(OptionsHelp(kLong),
+            "Options:\n"
+            "      --fit=HOW  first\n"
+            "                 second\n"
+            "  -q, --quiet    say less\n");
+}
+
 }  // namespace
 }  // namespace kavrin

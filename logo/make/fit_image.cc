@@ -2,6 +2,7 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -49,7 +50,7 @@ VipsArrayDouble* Colour(Rgb c) {
 }
 
 // From the resized picture to 640x480 sRGB bytes: alpha flattened onto the
-// background, and for kContain the picture centred on it.
+// background, and where the fit leaves it smaller the picture centred on it.
 RgbImage Finish(Image& sized, const std::string& name, Fit fit, Rgb background) {
   Image srgb, flat, bytes, framed;
   if (vips_colourspace(sized.get(), srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) Fail(name);
@@ -63,7 +64,7 @@ RgbImage Finish(Image& sized, const std::string& name, Fit fit, Rgb background) 
   }
   if (vips_cast_uchar(current, bytes.out(), nullptr) != 0) Fail(name);
   current = bytes.get();
-  if (fit == Fit::kContain) {
+  if (fit != Fit::kCover && fit != Fit::kStretch) {
     VipsArrayDouble* bg = Colour(background);
     const int failed = vips_gravity(current, framed.out(), VIPS_COMPASS_DIRECTION_CENTRE, kLogoWidth,
                                     kLogoHeight, "extend", VIPS_EXTEND_BACKGROUND, "background", bg,
@@ -95,13 +96,34 @@ int ByFit(Fit fit, const Call& call) {
     case Fit::kStretch:
       return call("size", VIPS_SIZE_FORCE);
     case Fit::kContain:
+    case Fit::kPixels:
+    case Fit::kNone:
       break;
   }
   return call();
 }
 
+// Whole pixels are copied, never resampled: a blend of two would be a
+// colour the icon does not have.
+void ScaleByWholePixels(const Image& source, Image& sized, const std::string& name, Fit fit) {
+  const int width = vips_image_get_width(source.get());
+  const int height = vips_image_get_height(source.get());
+  const int factor = fit == Fit::kNone ? 1 : std::min(kLogoWidth / width, kLogoHeight / height);
+  if (factor == 0) {
+    throw MakeError("cannot fit " + name + " by whole pixels: it is " + std::to_string(width) +
+                    "x" + std::to_string(height) + ", larger than the " +
+                    std::to_string(kLogoWidth) + "x" + std::to_string(kLogoHeight) +
+                    " frame (--fit=contain shrinks it, --fit=none cuts it)");
+  }
+  if (vips_zoom(source.get(), sized.out(), factor, factor, nullptr) != 0) Fail(name);
+}
+
 RgbImage Resize(const Image& source, const std::string& name, Fit fit, Rgb background) {
   Image sized;
+  if (fit == Fit::kPixels || fit == Fit::kNone) {
+    ScaleByWholePixels(source, sized, name, fit);
+    return Finish(sized, name, fit, background);
+  }
   const int failed = ByFit(fit, [&](auto... options) {
     return vips_thumbnail_image(source.get(), sized.out(), kLogoWidth, "height", kLogoHeight,
                                 options..., nullptr);

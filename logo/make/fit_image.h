@@ -13,6 +13,11 @@ enum class Fit {
   kContain,  // the whole picture, centred on the background colour
   kCover,    // fills the frame, the overflow cut off equally at both sides
   kStretch,  // fills the frame, proportions given up
+  // Icons and pixel art: each pixel becomes a square of whole pixels, the
+  // largest that lets the picture fit (nearest neighbour, nothing blurred),
+  // centred on the background. A picture larger than the frame is refused.
+  kPixels,
+  kNone,  // the picture as it is, centred; what passes the frame is cut off
 };
 
 // Throws MakeError naming the file.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "logo/make/make_error.h"
@@ -69,6 +70,45 @@ TEST(FitImageTest, TransparencyTakesTheBackgroundAndGreyBecomesRgb) {
   EXPECT_TRUE(Near(At(LoadFitted(TestPicture("clear.png"), Fit::kCover, white), 320, 240), white, 1));
   EXPECT_TRUE(Near(At(LoadFitted(TestPicture("grey.png"), Fit::kCover, white), 320, 240),
                    (Rgb{100, 100, 100}), 1));
+}
+
+// Against Pillow's nearest-neighbour enlargement and crop, pasted centred
+// on the background: byte for byte, as nothing is resampled.
+TEST(FitImageTest, WholePixelsAndNoneGiveThePicturesOwnColours) {
+  struct Case {
+    const char* picture;
+    Fit fit;
+    const char* expected;  // raw 640x480 RGB from make_fixtures.py; "" when refused
+  };
+  const Case cases[] = {
+      {"icon32", Fit::kPixels, "icon32.pixels.rgb"},  // 15 times: 480x480
+      {"sprite", Fit::kPixels, "sprite.pixels.rgb"},  // 6 times: 600x300
+      {"icon32", Fit::kNone, "icon32.none.rgb"},
+      {"big", Fit::kNone, "big.none.rgb"},           // 700x500: the middle
+      {"tall", Fit::kNone, "tall.none.rgb"},         // 7x481: the top 480 rows
+      {"tall", Fit::kPixels, ""},
+      {"big", Fit::kPixels, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = TestPicture(std::string(c.picture) + ".png");
+    SCOPED_TRACE(path);
+    if (*c.expected == '\0') {
+      try {
+        LoadFitted(path, c.fit, kBlue);
+        ADD_FAILURE() << "no error";
+      } catch (const MakeError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot fit " + path + " by whole pixels: it is ", 0),
+                  0u)
+            << e.what();
+      }
+      continue;
+    }
+    const RgbImage fitted = LoadFitted(path, c.fit, kBlue);
+    const std::string expected = TestPictures().Read(c.expected);
+    ASSERT_EQ(expected.size(), fitted.rgb.size());
+    EXPECT_TRUE(std::equal(fitted.rgb.begin(), fitted.rgb.end(),
+                           reinterpret_cast<const uint8_t*>(expected.data())));
+  }
 }
 
 TEST(FitImageTest, AFileThatCannotBeReadIsNamedInTheError) {

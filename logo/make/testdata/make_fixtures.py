@@ -33,3 +33,32 @@ four.save(f"{out}/four.png")
 
 with open(f"{out}/not-a-picture.png", "w") as f:
     f.write("just some text\n")
+
+# Icons and pixel art, each pixel its own colour, and what fitting them by
+# whole pixels (Pillow's nearest neighbour) and unscaled (cut to the frame)
+# on a blue background gives, as raw 640x480 RGB.
+def pattern(width, height):
+    image = Image.new("RGB", (width, height))
+    image.putdata([((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * y * 7) % 256)
+                   for y in range(height) for x in range(width)])
+    return image
+
+def framed(image):
+    frame = Image.new("RGB", (640, 480), BLUE)
+    frame.paste(image, ((640 - image.width) // 2, (480 - image.height) // 2))
+    return frame.tobytes()
+
+for name, (width, height), factor in [("icon32", (32, 32), 15), ("sprite", (100, 50), 6),
+                                      ("tall", (7, 481), 0), ("big", (700, 500), 0)]:
+    picture = pattern(width, height)
+    picture.save(f"{out}/{name}.png")
+    if factor:
+        zoomed = picture.resize((width * factor, height * factor), Image.NEAREST)
+        open(f"{out}/{name}.pixels.rgb", "wb").write(framed(zoomed))
+    if width <= 640 and height <= 480:
+        open(f"{out}/{name}.none.rgb", "wb").write(framed(picture))
+    else:
+        left, top = (width - 640) // 2, (height - 480) // 2
+        open(f"{out}/{name}.none.rgb", "wb").write(
+            framed(picture.crop((max(left, 0), max(top, 0), max(left, 0) + min(width, 640),
+                                 max(top, 0) + min(height, 480)))))
