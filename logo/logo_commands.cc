@@ -6,8 +6,9 @@ namespace kavrin {
 namespace {
 
 constexpr OptionSpec kShowOptions[] = {
-    {"png", 'o', "OUT", "write the logo to OUT as a PNG file instead"},
+    {"png", 'o', "OUT", "write the logo to OUT as a PNG file instead (-: standard output)"},
     {"graphics", 'g', "HOW", "auto, kitty, iterm, sixel or blocks (default auto)"},
+    kMakeOptions[0], kMakeOptions[1], kMakeOptions[2], kMakeOptions[3],
 };
 
 constexpr OptionSpec kMakeOnlyOptions[] = {
@@ -44,8 +45,10 @@ constexpr LogoCommand kCommands[] = {
      {}, 0, 0, &RunList, false},
     {"show", "NAME|FILE", "preview a logo in the terminal, or write it as a PNG",
      "NAME is a member of RLE.ZIP; FILE an .RLE file, or a WIN.COM whose picture is\n"
-     "shown. The word WIN.COM alone is the installation's WIN.COM. Kitty, iTerm or\n"
-     "sixel graphics where the terminal has them, else coloured Unicode blocks.\n",
+     "shown. The word WIN.COM alone is the installation's WIN.COM. A FILE that is any\n"
+     "other picture shows the logo make would make of it (with the same options),\n"
+     "and no file is written. Kitty, iTerm or sixel graphics where the terminal has\n"
+     "them, else coloured Unicode blocks; no colour where TERM is dumb.\n",
      kShowOptions, 1, 1, &RunShow, false},
     {"next", "NAME", "make the next kavrin run install NAME",
      "Sets RLE.ZIP's comment to the entry before NAME in rotation order.\n", {}, 1, 1, &RunNext, true},

@@ -61,7 +61,7 @@ LogoBytes LoadLogo(const Installation& installation, const std::string& what) {
   }
   if (host_path || IsHostFile(what)) {
     if (IsWinComName(what)) return FromWinCom(installation, what, ReadHost(what));
-    return {what, ReadHost(what)};
+    return {what, ReadHost(what), true};
   }
   const LogoArchive archive(installation);
   const size_t member = ChosenMember(archive, what);

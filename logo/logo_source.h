@@ -11,6 +11,7 @@ namespace kavrin {
 struct LogoBytes {
   std::string label;  // what messages call it: "RLE.ZIP member SUNSET.RLE", a path
   std::string bytes;
+  bool host_file = false;  // a file given by its host path, not a WIN.COM: may be any picture
 };
 
 // Pure. The picture after the two pieces in WIN.COM; "" in why_not when

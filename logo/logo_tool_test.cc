@@ -389,9 +389,53 @@ TEST(LogoShow, WritesThePicturesIndicesAndPaletteAsPng) {
   EXPECT_TRUE(PillowPixels(drive.root(), "wincom.png") == expected);
   ASSERT_EQ(RunLogo(drive, {"show", "./B.BMP", "--png=file.png"}).exit_code, 0);
   EXPECT_TRUE(PillowPixels(drive.root(), "file.png") == expected);
+  // "-" and /dev/stdout are standard output, not files of the drive.
+  const std::vector<std::string> files = drive.Files();
+  for (const char* out : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(out);
+    const RunResult run = RunLogo(drive, {"show", "B.RLE", "--png", out});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(drive.Files(), files);
+    TempDrive png;
+    png.Write("out.png", run.out);
+    EXPECT_TRUE(PillowPixels(png.root(), "out.png") == expected);
+  }
 }
 
-TEST(LogoShow, DrawsBlocksInColourAndRefusesWhatIsNoLogo) {
+// A picture that is no logo is shown as make would make it, with the same
+// options, and nothing is written; a file named as a logo stays a fault.
+TEST(LogoShow, APictureIsShownAsTheLogoMakeWouldMake) {
+  if (!HaveProgram("convert") || Shell("/usr/bin/python3 -c 'import PIL'").exit_code != 0)
+    GTEST_SKIP() << "ImageMagick and Pillow are needed";
+  TempDrive drive;
+  ASSERT_EQ(Shell("convert -size 96x64 gradient:navy-orange -fill white -draw 'circle 48,32 48,12' "
+                  "photo.png && cp photo.png BROKEN.RLE",
+                  drive.root())
+                .exit_code,
+            0);
+  const std::vector<std::string> files = drive.Files();
+  const RunResult shown = RunLogo(drive, {"show", "photo.png", "--graphics=blocks", "--plain"});
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\x1b[38;2;"), std::string::npos);
+  EXPECT_NE(LineWith(shown.out, "photo.png made into a logo: ").find(" bytes of a 47,608-byte budget"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_EQ(drive.Files(), files);
+
+  const RunResult png = RunLogo(drive, {"show", "photo.png", "--plain", "--fit=pixels", "--png=-"});
+  ASSERT_EQ(png.exit_code, 0) << png.err;
+  ASSERT_EQ(RunLogo(drive, {"make", "photo.png", "--plain", "--fit=pixels", "-o", "PHOTO.RLE"})
+                .exit_code,
+            0);
+  drive.Write("shown.png", png.out);
+  EXPECT_TRUE(PillowPixels(drive.root(), "shown.png") == PillowPixels(drive.root(), "PHOTO.RLE"));
+
+  const RunResult broken = RunLogo(drive, {"show", "BROKEN.RLE"});
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_NE(broken.err.find("BROKEN.RLE: not a valid logo"), std::string::npos) << broken.err;
+}
+
+TEST(LogoShow, DrawsBlocksInColourOrPlainAndRefusesWhatIsNoLogo) {
   if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
   TempDrive drive;
   InstallationLayout layout = ThreeLogos();
@@ -402,6 +446,12 @@ TEST(LogoShow, DrawsBlocksInColourAndRefusesWhatIsNoLogo) {
   EXPECT_NE(blocks.out.find("\x1b[38;2;"), std::string::npos) << "no direct colour";
   const RunResult sixel = RunLogo(drive, {"show", "A.RLE", "--graphics=sixel"});
   EXPECT_NE(sixel.out.find("\x1bP"), std::string::npos) << "no sixel sequence";
+  // TERM=dumb takes no escape sequences: the picture in plain characters.
+  const RunResult dumb = RunLogo(drive, {"show", "A.RLE"}, {{"TERM", "dumb"}});
+  ASSERT_EQ(dumb.exit_code, 0) << dumb.err;
+  EXPECT_EQ(dumb.out.find('\x1b'), std::string::npos);
+  EXPECT_GT(std::count(dumb.out.begin(), dumb.out.end(), '\n'), 5);
+  EXPECT_NE(dumb.out.find_first_not_of(" \n"), std::string::npos) << "nothing drawn";
   const RunResult photo = RunLogo(drive, {"show", "PHOTO.RLE"});
   EXPECT_EQ(photo.exit_code, 1);
   EXPECT_NE(photo.err.find("PHOTO.RLE: not a valid logo"), std::string::npos) << photo.err;

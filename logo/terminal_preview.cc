@@ -34,6 +34,28 @@ Owned<ChafaTermInfo> PrintingTermInfo(char** envp) {
   return info;
 }
 
+// A terminal that says it is dumb takes no escape sequences at all: the
+// picture is drawn in its own characters' shapes, without colour.
+bool IsDumb(char** envp) {
+  for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry)
+    if (std::string_view(*entry) == "TERM=dumb") return true;
+  return false;
+}
+
+// The canvas's characters alone, row by row: printing needs sequences that
+// such a terminal description does not have.
+std::string PlainText(ChafaCanvas* canvas, int columns, int rows) {
+  std::string text;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      char utf8[6];
+      text.append(utf8, g_unichar_to_utf8(chafa_canvas_get_char_at(canvas, x, y), utf8));
+    }
+    text += '\n';
+  }
+  return text;
+}
+
 ChafaPixelMode PixelModeOf(Graphics graphics) {
   switch (graphics) {
     case Graphics::kKitty:
@@ -97,21 +119,26 @@ std::string RenderPreview(const Picture& picture, const Palette& palette, Graphi
   chafa_calc_canvas_geometry(picture.width(), picture.height(), &columns, &rows,
                              static_cast<gfloat>(cell_width) / cell_height, FALSE, FALSE);
 
+  const bool colour = graphics != Graphics::kBlocks || !IsDumb(envp);
   const Owned<ChafaCanvasConfig> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), columns, rows);
   chafa_canvas_config_set_cell_geometry(config.get(), cell_width, cell_height);
   chafa_canvas_config_set_pixel_mode(config.get(), PixelModeOf(graphics));
-  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_canvas_mode(config.get(),
+                                      colour ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_FGBG);
   const Owned<ChafaSymbolMap> symbols(chafa_symbol_map_new());
-  chafa_symbol_map_add_by_tags(symbols.get(), static_cast<ChafaSymbolTags>(
-                                                  CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
-                                                  CHAFA_SYMBOL_TAG_SOLID));
+  chafa_symbol_map_add_by_tags(
+      symbols.get(), colour ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+                                                           CHAFA_SYMBOL_TAG_SPACE |
+                                                           CHAFA_SYMBOL_TAG_SOLID)
+                            : CHAFA_SYMBOL_TAG_ASCII);
   chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
 
   const Owned<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
   const RgbImage rgb = Render(picture, palette);
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.rgb.data(), picture.width(),
                                picture.height(), picture.width() * 3);
+  if (!colour) return PlainText(canvas.get(), columns, rows);
   const Owned<ChafaTermInfo> info = PrintingTermInfo(envp);
   GString* printed = chafa_canvas_print(canvas.get(), info.get());
   std::string out(printed->str, printed->len);
