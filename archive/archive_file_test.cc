@@ -256,7 +256,9 @@ TEST(CommentUpdate, ALinkPlantedAtTheJournalsNameIsNeverWrittenThrough) {
   for (int run = 0; run < 20; ++run) {
     const testing::Run set =
         Tool(folder.path(), "pkzip", {"-z", "RLE"}, "RUN-" + std::to_string(run) + ".RLE\r\n");
-    if (set.status != 0) EXPECT_NE(set.err.find(JournalPath(folder)), std::string::npos) << set.err;
+    if (set.status != 0) {
+      EXPECT_NE(set.err.find(JournalPath(folder)), std::string::npos) << set.err;
+    }
   }
   done = true;
   planter.join();
