@@ -29,7 +29,7 @@ build="$root/build-release"
 # The log is shown only when the build fails: GCC 12 floods a Release build
 # with -Wrestrict false positives.
 mkdir -p "$build"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKAVRIN_TESTS=OFF &&
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKAVRIN_TESTS=OFF -DKAVRIN_BENCH=ON &&
        cmake --build "$build" -j8; } >"$build/build.log" 2>&1; then
   cat "$build/build.log"
   echo "the Release build failed (log: $build/build.log)"

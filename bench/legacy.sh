@@ -5,8 +5,8 @@
 # decoding. Prints each median and the ratio ours / theirs (below 1.0: ours is
 # faster). Neither syncs the picture. It is removed before each run, as in
 # a rotation, where a file of its name in the current directory stops the
-# run. Not part of the test suite; needs a build with the tests (for the
-# encoders).
+# run. Not part of the test suite; its files are made with the test
+# support's encoders, which a build with --bench makes.
 #
 #   bench/legacy.sh [build-folder]     (default: build)
 # The files are made under TMPDIR (default /tmp); TMPDIR=/dev/shm runs it
@@ -14,11 +14,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-bin=$(cd "$build/bin" && pwd)
 for tool in hyperfine unzip python3; do
   command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install hyperfine unzip python3)"; exit 1; }
 done
-[ -x "$bin/legacy_bench_files" ] || { echo "build with the tests first: $bin/legacy_bench_files"; exit 1; }
+scripts/build.sh --bench --dir="$build" legacy_bench_files pkunzip
+bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-legacy-XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -7,10 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-bin=$(cd "$build/bin" && pwd)
 for tool in hyperfine zip convert; do
   command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install hyperfine zip imagemagick)"; exit 1; }
 done
+scripts/build.sh --bench --dir="$build" kavrin-samplegen kavrin-logo
+bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,13 +3,13 @@
 // Usage: logo_quality [--png DIR] [--budget BYTES] [--stages] PICTURE...
 // Prints a Markdown table; with --png, writes NAME-fitted.png, NAME-plain.png,
 // NAME-dither.png and NAME-fs.png (the dithered baseline) into DIR; with
-// --stages, a second table of the time each stage of the making took.
+// --stages, a second table of the time fitting the picture took and the
+// time the rest of the making took, each timed from here.
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,22 +17,42 @@
 
 #include "bench/logo_quality/baselines.h"
 #include "logo/make/make_logo.h"
-#include "logo/make/png_file.h"
 #include "logo/make/quality.h"
 
 namespace kavrin {
 namespace {
 
 void WritePng(const std::string& dir, const std::string& name, const RgbImage& image) {
-  const std::vector<uint8_t> png = EncodePng(image);
-  std::ofstream(dir + "/" + name + ".png", std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), png.size());
+  VipsImage* png = vips_image_new_from_memory(image.rgb.data(), image.rgb.size(), image.width,
+                                              image.height, 3, VIPS_FORMAT_UCHAR);
+  const std::string path = dir + "/" + name + ".png";
+  if (png == nullptr || vips_pngsave(png, path.c_str(), nullptr) != 0) {
+    std::fprintf(stderr, "logo_quality: cannot write %s: %s\n", path.c_str(), vips_error_buffer());
+  }
+  if (png != nullptr) g_object_unref(png);
+}
+
+// Wall and processor seconds (all threads) of one stage.
+struct StageTime {
+  double wall = 0;
+  double cpu = 0;
+};
+
+template <typename Fn>
+StageTime Time(Fn&& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
+  fn();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return {took.count(), double(std::clock() - cpu_start) / CLOCKS_PER_SEC};
 }
 
 struct Timed {
   MadeLogo logo;
-  double seconds;      // wall time
-  double cpu_seconds;  // processor time of all threads
+  StageTime fit;   // loading the picture and fitting it to 640x480
+  StageTime rest;  // palette, search and rounds
+  double seconds() const { return fit.wall + rest.wall; }
+  double cpu_seconds() const { return fit.cpu + rest.cpu; }
 };
 
 Timed Make(const std::string& path, bool dither, size_t budget) {
@@ -40,12 +60,11 @@ Timed Make(const std::string& path, bool dither, size_t budget) {
   options.fit = Fit::kCover;
   options.dither = dither;
   options.budget = budget;
-  const auto start = std::chrono::steady_clock::now();
-  const std::clock_t cpu_start = std::clock();
-  MadeLogo logo = MakeLogo(path, options);
-  const double cpu = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {std::move(logo), took.count(), cpu};
+  Timed timed;
+  RgbImage fitted;
+  timed.fit = Time([&] { fitted = LoadFitted(path, options.fit, options.background); });
+  timed.rest = Time([&] { timed.logo = MakeFittedLogo(std::move(fitted), path, options); });
+  return timed;
 }
 
 std::string Figures(const RgbImage& fitted, const RgbImage& shown) {
@@ -55,11 +74,9 @@ std::string Figures(const RgbImage& fitted, const RgbImage& shown) {
 }
 
 std::string Stages(const Timed& timed) {
-  const MakeTimes& t = timed.logo.times;
-  char out[160];
-  std::snprintf(out, sizeof out, "%.2f (%.2f), %.2f (%.2f), %.2f (%.2f), %.2f (%.2f), %d",
-                t.fit.wall, t.fit.cpu, t.palette.wall, t.palette.cpu, t.search.wall,
-                t.search.cpu, t.rounds.wall, t.rounds.cpu, timed.logo.passes);
+  char out[80];
+  std::snprintf(out, sizeof out, "%.2f (%.2f), %.2f (%.2f)", timed.fit.wall, timed.fit.cpu,
+                timed.rest.wall, timed.rest.cpu);
   return out;
 }
 
@@ -111,8 +128,8 @@ int Main(int argc, char** argv) {
       std::printf("| %s | %s, %s | %s | %s | %zu, %.2f / %.3f | %zu | %.1f → %.1f | %.2f, %.2f | %.1f, %.1f |\n",
                   name.c_str(), Kb(fs.full_bytes).c_str(), Figures(fitted, fs.full_shown).c_str(),
                   Shrunk(fitted, fs).c_str(), Shrunk(fitted, flat).c_str(), p.bytes, p.psnr, p.ssim,
-                  d.bytes, p.blurred_psnr, d.blurred_psnr, plain.seconds, dithered.seconds,
-                  plain.cpu_seconds, dithered.cpu_seconds);
+                  d.bytes, p.blurred_psnr, d.blurred_psnr, plain.seconds(), dithered.seconds(),
+                  plain.cpu_seconds(), dithered.cpu_seconds());
       std::fflush(stdout);
       std::string row = "| ";
       row.append(name).append(" | ").append(Stages(plain)).append(" | ");
@@ -129,7 +146,7 @@ int Main(int argc, char** argv) {
     }
   }
   if (stages) {
-    std::printf("\nSeconds by stage, wall (CPU): fit, palette, search, rounds; passes\n\n"
+    std::printf("\nSeconds by stage, wall (CPU): fit, the rest of the making\n\n"
                 "| picture | plain | dithered |\n|---|---|---|\n");
     for (const std::string& row : stage_rows) std::printf("%s\n", row.c_str());
   }

@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 png_dir=${2:-}
+scripts/build.sh --bench --dir="$build" logo_quality
 bin=$(cd "$build/bin" && pwd)
 list=$(bench/logo_quality/pictures.sh "$build")
 mapfile -t pictures <<<"$list"

@@ -17,6 +17,7 @@ for arg in "$@"; do
   esac
 done
 command -v hyperfine >/dev/null || { echo "needs hyperfine (apt-get install hyperfine)"; exit 1; }
+scripts/build.sh --bench --dir="$build" kavrin-logo
 ours=$(cd "$build/bin" && pwd)/kavrin-logo
 [ -z "$other" ] || other=$(cd "$(dirname "$other")" && pwd)/$(basename "$other")
 list=$(bench/logo_quality/pictures.sh "$build")

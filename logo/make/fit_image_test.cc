@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "logo/make/make_error.h"
-#include "logo/make/test_pictures.h"
+#include "testing/picture_fixtures.h"
 
 namespace kavrin {
 namespace {

@@ -1,9 +1,7 @@
 #include "logo/make/make_logo.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <exception>
 #include <span>
 #include <thread>
@@ -45,30 +43,6 @@ struct DitherStart {
 constexpr DitherStart kDitherStarts[] = {
     {0.5f, true}, {0.3f, true}, {0.7f, true}, {0.7f, false}};
 
-// Measures the stages of the making one after the other.
-class Stopwatch {
- public:
-  Stopwatch() : wall_(Wall()), cpu_(Cpu()) {}
-  // Adds the time since the last lap (or the start) to `stage`.
-  void Lap(StageTime& stage) {
-    const double wall = Wall(), cpu = Cpu();
-    stage.wall += wall - wall_, stage.cpu += cpu - cpu_;
-    wall_ = wall, cpu_ = cpu;
-  }
-
- private:
-  static double Wall() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  static double Cpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-  }
-  double wall_, cpu_;
-};
-
 // What a round of refinement must raise: PSNR, or for dithering (which
 // aims at the picture seen from a little further away) the blurred PSNR.
 double Score(const RgbImage& fitted, const RdLogo& logo, const Palette& palette,
@@ -81,14 +55,12 @@ struct Candidate {
   RdLogo logo;
   Palette palette{};
   double score = 0;
-  int passes = 0;
 };
 
 Candidate Searched(const RgbImage& fitted, const Palette& palette, const RdOptions& rd) {
   RdLogo logo = EncodeWithinBudget(fitted, palette, rd);
   const double score = Score(fitted, logo, palette, rd);
-  const int passes = logo.passes;
-  return {std::move(logo), palette, score, passes};
+  return {std::move(logo), palette, score};
 }
 
 // After the search: palette refinement, then the budget's last bytes.
@@ -101,7 +73,6 @@ Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine)
     const Palette moved = AverageOver(fitted, c.logo.picture, c.palette);
     if (moved == c.palette) break;
     RdLogo tried = EncodeAtLambda(fitted, moved, c.logo.lambda, rd);
-    ++c.passes;
     if (tried.bytes.size() > rd.budget) break;
     const double tried_score = Score(fitted, tried, moved, rd);
     if (tried_score <= c.score) break;
@@ -114,7 +85,6 @@ Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine)
   if ((rd.fill_budget || c.logo.bytes.size() < rd.budget * 0.99) &&
       c.logo.lambda > kLeastLambda) {
     RdLogo again = EncodeBelow(fitted, c.palette, rd, c.logo);
-    c.passes += again.passes;
     const double again_score = Score(fitted, again, c.palette, rd);
     if (again_score > c.score) c.logo = std::move(again), c.score = again_score;
   }
@@ -135,32 +105,20 @@ Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine)
   return c;
 }
 
-Candidate Better(Candidate a, Candidate b) {
-  const int passes = a.passes + b.passes;
-  Candidate& best = b.score > a.score ? b : a;
-  best.passes = passes;
-  return std::move(best);
-}
+Candidate Better(Candidate a, Candidate b) { return b.score > a.score ? std::move(b) : std::move(a); }
 
-// One palette's logo to the budget and its palette rounds, each stage timed
-// from the palette's choice.
+// One palette's logo to the budget and its palette rounds.
 Candidate SearchedAndSettled(const RgbImage& fitted, const Palette& palette, const RdOptions& rd,
-                             bool refine, Stopwatch& watch, MakeTimes& times) {
-  watch.Lap(times.palette);
-  Candidate c = Searched(fitted, palette, rd);
-  watch.Lap(times.search);
-  c = Settle(fitted, std::move(c), rd, refine);
-  watch.Lap(times.rounds);
-  return c;
+                             bool refine) {
+  return Settle(fitted, Searched(fitted, palette, rd), rd, refine);
 }
 
-Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOptions& rd,
-                Stopwatch& watch, MakeTimes& times) {
-  auto from = [&](const Palette& palette, bool refine, Stopwatch& w, MakeTimes& t) {
-    return SearchedAndSettled(fitted, palette, rd, refine, w, t);
+Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOptions& rd) {
+  auto from = [&](const Palette& palette, bool refine) {
+    return SearchedAndSettled(fitted, palette, rd, refine);
   };
   if (options.palette != PaletteChoice::kAuto) {
-    return from(ChoosePalette(fitted, options.palette), false, watch, times);
+    return from(ChoosePalette(fitted, options.palette), false);
   }
   auto refined = [&](int speed) {
     return RefineForNearest(fitted, ChoosePalette(fitted, options.palette, speed), kNearestRounds,
@@ -168,22 +126,19 @@ Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOpti
   };
   // The two palettes' logos are made side by side, each on all the
   // threads, so that what runs on one thread in each (libimagequant, the
-  // scores, the rows' assembly) overlaps the other's search. The stages
-  // timed are the first one's (their processor time is both's).
+  // scores, the rows' assembly) overlaps the other's search.
   Candidate second;
   std::exception_ptr failed;
   std::thread beside([&] {
     try {
-      Stopwatch own;
-      MakeTimes untimed;
-      second = from(refined(kOtherQuantizeSpeed), true, own, untimed);
+      second = from(refined(kOtherQuantizeSpeed), true);
     } catch (...) {
       failed = std::current_exception();
     }
   });
   Candidate first;
   try {
-    first = from(refined(kQuantizeSpeed), true, watch, times);
+    first = from(refined(kQuantizeSpeed), true);
   } catch (...) {
     beside.join();
     throw;
@@ -204,11 +159,10 @@ struct Probe {
 };
 
 Probe ProbeStart(const RgbImage& fitted, const Palette& palette, const RdOptions& rd,
-                 double lambda, double slope, int& passes) {
+                 double lambda, double slope) {
   const double goal = std::log(double(rd.budget) * 0.9985);
   auto at = [&](double l) {
     const RdLogo logo = EncodeAtLambda(fitted, palette, l, rd);
-    ++passes;
     return std::pair{std::log(double(logo.bytes.size())), Score(fitted, logo, palette, rd)};
   };
   const auto [bytes1, score1] = at(lambda);
@@ -261,15 +215,12 @@ ProbeSample SampleForProbes(const RgbImage& fitted, size_t budget) {
   return out;
 }
 
-Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions rd,
-                   Stopwatch& watch, MakeTimes& times) {
+Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions rd) {
   const Palette chosen = ChoosePalette(fitted, options.palette);
   if (options.palette != PaletteChoice::kAuto) {
-    return SearchedAndSettled(fitted, chosen, rd, false, watch, times);
+    return SearchedAndSettled(fitted, chosen, rd, false);
   }
   const Palette refined = RefineForNearest(fitted, chosen, kNearestRounds, rd.threads);
-  watch.Lap(times.palette);
-  int passes = 0;
   // Bytes fall roughly as a power of lambda (0.2 to 0.8 on the benchmark's
   // pictures); each start begins where the one before met the budget.
   double lambda = rd.first_lambda, slope = -0.5;
@@ -282,55 +233,42 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
   for (const DitherStart& start : kDitherStarts) {
     trial.carry = start.carry;
     const Probe probe =
-        ProbeStart(sample.image, start.refined ? refined : chosen, trial, lambda, slope, passes);
+        ProbeStart(sample.image, start.refined ? refined : chosen, trial, lambda, slope);
     lambda = probe.lambda, slope = probe.slope;
     if (winner == nullptr || probe.score > best.score) best = probe, winner = &start;
     if (std::isinf(best.score)) break;
   }
   rd.carry = winner->carry;
   rd.first_lambda = best.lambda;
-  Candidate c = Searched(fitted, winner->refined ? refined : chosen, rd);
-  c.passes += passes;
-  watch.Lap(times.search);
-  c = Settle(fitted, std::move(c), rd, true);
-  watch.Lap(times.rounds);
-  return c;
+  return Settle(fitted, Searched(fitted, winner->refined ? refined : chosen, rd), rd, true);
 }
 
-MadeLogo MakeLogoFromFitted(RgbImage fitted, const std::string& name,
-                            const MakeOptions& options, Stopwatch& watch, StageTime fit_time) {
+}  // namespace
+
+MadeLogo MakeLogo(const std::string& path, const MakeOptions& options) {
+  return MakeFittedLogo(LoadFitted(path, options.fit, options.background), path, options);
+}
+
+MadeLogo MakeFittedLogo(RgbImage fitted, const std::string& name, const MakeOptions& options) {
   const size_t smallest = SmallestRleBytes(fitted.width, fitted.height);
   if (options.budget < smallest) {
     throw MakeError(name + ": a budget of " + std::to_string(options.budget) +
                     " bytes is below the smallest logo, " + std::to_string(smallest) + " bytes");
   }
   MadeLogo made;
-  made.times.fit = fit_time;
   const int threads = options.threads > 0 ? options.threads
                                           : std::max(1u, std::thread::hardware_concurrency());
   RdOptions rd;
   rd.budget = options.budget, rd.dither = options.dither, rd.threads = threads;
-  Candidate best = options.dither ? Dithered(fitted, options, rd, watch, made.times)
-                                  : Plain(fitted, options, rd, watch, made.times);
+  Candidate best = options.dither ? Dithered(fitted, options, rd) : Plain(fitted, options, rd);
   made.palette = best.palette;
   made.bytes = std::move(best.logo.bytes);
   made.picture = std::move(best.logo.picture);
-  made.passes = best.passes;
   made.fitted = std::move(fitted);
   const RgbImage shown = Render(made.picture, made.palette);
   made.report = {made.bytes.size(), options.budget, Psnr(made.fitted, shown),
                  Ssim(made.fitted, shown, threads), BlurredPsnr(made.fitted, shown, threads)};
   return made;
-}
-
-}  // namespace
-
-MadeLogo MakeLogo(const std::string& path, const MakeOptions& options) {
-  Stopwatch watch;
-  RgbImage fitted = LoadFitted(path, options.fit, options.background);
-  StageTime fit;
-  watch.Lap(fit);
-  return MakeLogoFromFitted(std::move(fitted), path, options, watch, fit);
 }
 
 }  // namespace kavrin

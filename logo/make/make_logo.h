@@ -35,36 +35,20 @@ struct LogoReport {
   double blurred_psnr = 0;  // dB after blurring both with sigma 1.5
 };
 
-// How long one stage of the making took.
-struct StageTime {
-  double wall = 0;  // seconds
-  double cpu = 0;   // processor seconds, all threads
-};
-
-struct MakeTimes {
-  StageTime fit;      // loading the picture and fitting it to 640x480
-  StageTime palette;  // choosing the colours and their k-means rounds
-  // The searches for the lambda that meets the budget; with dithering also
-  // the trials that choose how the error is carried.
-  StageTime search;
-  // The palette's re-averaging rounds, the last search and the colours
-  // fitted last.
-  StageTime rounds;
-};
-
 struct MadeLogo {
   std::vector<uint8_t> bytes;  // the .RLE file
   Picture picture{0, 0};
   Palette palette{};
   RgbImage fitted;  // the picture the logo stands for, fitted to 640x480
   LogoReport report;
-  int passes = 0;  // searches of the whole picture the budget took
-  MakeTimes times;
 };
 
 // Throws MakeError, whose message names the file and the reason:
 // "cannot read x.png: ...", "x.png: a budget of 3000 bytes is below the
 // smallest logo, 3962 bytes".
 MadeLogo MakeLogo(const std::string& path, const MakeOptions& options);
+// The same from the picture LoadFitted made of a file; `name` stands in
+// messages.
+MadeLogo MakeFittedLogo(RgbImage fitted, const std::string& name, const MakeOptions& options);
 
 }  // namespace kavrin

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logo/make/test_pictures.h"
+#include "testing/picture_fixtures.h"
 
 namespace kavrin {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "logo/make/fit_image.h"
 #include "logo/make/quality.h"
-#include "logo/make/test_pictures.h"
+#include "testing/picture_fixtures.h"
 
 namespace kavrin {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Tests only: the picture files of testdata/make_fixtures.py, written once
+// The picture files of logo/make/testdata/make_fixtures.py, written once
 // per test program with Pillow, and a Pillow reading of a logo.
 
 #include <cstdlib>
