@@ -1,7 +1,10 @@
 #include "dos/cp437.h"
 
+#include <strings.h>
+
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kavrin {
 namespace {
@@ -70,35 +73,99 @@ std::string Cp437ToUtf8(const Text& bytes) {
   return out;
 }
 
+namespace {
+
+// The code points of well-formed UTF-8, nullopt for a malformed sequence
+// (overlong forms and surrogates included).
+std::optional<std::u32string> DecodeUtf8(std::string_view utf8) {
+  std::u32string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    const int length = SequenceLength(lead);
+    if (length == 0 || i + length > utf8.size()) return std::nullopt;
+    char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < smallest[length] || (code_point >= 0xD800 && code_point <= 0xDFFF) ||
+        code_point > 0x10FFFF) {
+      return std::nullopt;
+    }
+    out += code_point;
+    i += length;
+  }
+  return out;
+}
+
+bool AllAscii(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 Text Utf8ToCp437(std::string_view utf8) {
   Text out;
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    const int length = SequenceLength(lead);
-    if (length == 0 || i + length > utf8.size()) {
+    // One sequence at a time: a malformed one costs its lead byte alone.
+    const int length = SequenceLength(static_cast<uint8_t>(utf8[i]));
+    const std::optional<std::u32string> one =
+        length == 0 || i + length > utf8.size() ? std::nullopt : DecodeUtf8(utf8.substr(i, length));
+    if (!one) {
       out += '?';
       ++i;
       continue;
     }
-    char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-    bool well_formed = true;
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(utf8[i + k]);
-      well_formed = well_formed && (next & 0xC0) == 0x80;
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    // Overlong forms and surrogates are malformed, not characters.
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!well_formed || code_point < smallest[length] ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += ToCp437(code_point);
+    out += ToCp437((*one)[0]);
     i += length;
+  }
+  return out;
+}
+
+bool HostTextIsUtf8(const char* const* envp) {
+  for (const std::string_view name : {"LC_ALL=", "LC_CTYPE=", "LANG="}) {
+    for (const char* const* e = envp; e != nullptr && *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (!entry.starts_with(name) || entry.size() == name.size()) continue;
+      const std::string value(entry.substr(name.size()));
+      const size_t dot = value.find('.');
+      if (dot == std::string::npos) return false;
+      const std::string codeset = value.substr(dot + 1, value.find('@', dot) - dot - 1);
+      return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
+    }
+  }
+  return false;
+}
+
+Text HostTextToCp437(std::string_view host) {
+  if (AllAscii(host)) return Text(host);
+  const std::optional<std::u32string> code_points = DecodeUtf8(host);
+  if (!code_points) return Text(host);
+  Text out;
+  for (const char32_t c : *code_points) {
+    const char byte = ToCp437(c);
+    if (byte == '?' && c != U'?') return Text(host);
+    out += byte;
+  }
+  return out;
+}
+
+std::string Cp437NameToHost(const Text& name) {
+  if (AllAscii(name) || DecodeUtf8(name)) return name;
+  std::string out;
+  for (unsigned char c : name) {
+    if (c >= 0x80) {
+      AppendUtf8(kUpperHalf[c - 0x80], out);
+    } else {
+      out += static_cast<char>(c);
+    }
   }
   return out;
 }

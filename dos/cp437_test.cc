@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/tool_runs.h"
 
@@ -67,6 +68,57 @@ TEST(Utf8ToCp437, MarksWhatTheCodePageCannotHold) {
       {"\x82X", "?X"},                // a stray continuation byte
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
+}
+
+// Which variable decides follows POSIX: LC_ALL, then LC_CTYPE, then LANG,
+// an empty one counting as unset.
+TEST(HostTextIsUtf8, FollowsThePosixOrderOfTheLocaleVariables) {
+  const struct {
+    std::vector<const char*> env;
+    bool utf8;
+  } cases[] = {
+      {{"LANG=C.UTF-8"}, true},
+      {{"LANG=en_US.utf8"}, true},
+      {{"LANG=de_DE.UTF-8@euro"}, true},
+      {{"LANG=C"}, false},
+      {{}, false},
+      {{"LC_ALL=C", "LANG=C.UTF-8"}, false},
+      {{"LC_ALL=", "LANG=de_DE.UTF-8"}, true},
+      {{"LANG=C.UTF-8", "LC_CTYPE=de_DE.ISO-8859-1"}, false},
+      {{"LC_CTYPE=C.UTF-8", "LANG=C"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> env = c.env;
+    env.push_back(nullptr);
+    EXPECT_EQ(HostTextIsUtf8(env.data()), c.utf8) << (c.env.empty() ? "" : c.env[0]);
+  }
+}
+
+// Expected bytes from Python's cp437 codec: 'ÄÖ'.encode('cp437') == b'\x8e\x99'.
+TEST(HostTextToCp437, ConvertsOnlyWhatTheCodePageHoldsWhole) {
+  const struct {
+    const char* host;
+    const char* cp437;
+  } cases[] = {
+      {"C:\\\xC3\x84\xC3\x96", "C:\\\x8E\x99"},  // typed in UTF-8
+      {"SUNSET.RLE", "SUNSET.RLE"},
+      {"\xE6\x97\xA5.RLE", "\xE6\x97\xA5.RLE"},  // not in the code page: kept
+      {"\x8E\x99", "\x8E\x99"},                    // already code page 437
+      {"A\xC3", "A\xC3"},                            // malformed: kept
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostTextToCp437(c.host), c.cp437) << c.host;
+}
+
+TEST(Cp437NameToHost, SpellsCodePageNamesInUtf8AndLeavesUtf8Alone) {
+  const struct {
+    const char* name;
+    const char* host;
+  } cases[] = {
+      {"\x8E\x99.RLE", "\xC3\x84\xC3\x96.RLE"},
+      {"\xC3\x84.RLE", "\xC3\x84.RLE"},  // typed on the host, never converted
+      {"WIN.COM", "WIN.COM"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437NameToHost(c.name), c.host) << c.name;
 }
 
 }  // namespace

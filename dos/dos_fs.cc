@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "dos/cp437.h"
 #include "dos/dos_error.h"
 
 extern char** environ;
@@ -138,10 +139,20 @@ void KeepFirst(std::optional<std::string>& best, const std::string& name) {
   if (!best || CompareText(name, *best) < 0) best = name;
 }
 
-std::optional<std::string> MatchEntry(const std::string& folder, const Text& wanted) {
+// The DOS name a host name stands for: on a UTF-8 host, a name whose
+// characters the code page holds is seen in code page 437, as the words
+// typed there are taken.
+Text DosSpelling(const std::string& host_name, bool utf8_names) {
+  return UpperCase(utf8_names ? HostTextToCp437(host_name) : host_name);
+}
+
+// Its bytes as they are match too: names that reached the DOS side
+// unconverted (typed into the interpreter) keep finding their files.
+std::optional<std::string> MatchEntry(const std::string& folder, const Text& wanted,
+                                      bool utf8_names) {
   std::optional<std::string> best;
   for (const std::string& name : ListFolder(folder))
-    if (UpperCase(name) == wanted) KeepFirst(best, name);
+    if (UpperCase(name) == wanted || DosSpelling(name, utf8_names) == wanted) KeepFirst(best, name);
   return best;
 }
 
@@ -150,10 +161,15 @@ std::optional<std::string> MatchEntry(const std::string& folder, const Text& wan
 // only in letters, and upper-case letters come first), so one lstat stands
 // for reading the whole folder. That is what most lookups find, since DOS
 // programs write upper-case names.
-std::optional<std::string> ExistingEntry(const std::string& folder, const Text& wanted) {
+std::optional<std::string> ExistingEntry(const std::string& folder, const Text& wanted,
+                                         bool utf8_names) {
   struct stat st;
   if (lstat(JoinHost(folder, wanted).c_str(), &st) == 0) return wanted;
-  return MatchEntry(folder, wanted);
+  if (utf8_names) {
+    const std::string host = Cp437NameToHost(wanted);
+    if (host != wanted && lstat(JoinHost(folder, host).c_str(), &st) == 0) return host;
+  }
+  return MatchEntry(folder, wanted, utf8_names);
 }
 
 std::string Canonical(const std::string& host_path) {
@@ -163,7 +179,7 @@ std::string Canonical(const std::string& host_path) {
 
 // The host folder's place inside root as "\A\B\", or "\" when it lies
 // outside or cannot be named in 8.3.
-Text PlaceInside(const std::string& root, const std::string& folder) {
+Text PlaceInside(const std::string& root, const std::string& folder, bool utf8_names) {
   std::string rest;
   if (folder == root) return "\\";
   if (root == "/") {
@@ -179,7 +195,7 @@ Text PlaceInside(const std::string& root, const std::string& folder) {
   while (start <= rest.size()) {
     size_t end = rest.find('/', start);
     if (end == std::string::npos) end = rest.size();
-    const Text upper = UpperCase(rest.substr(start, end - start));
+    const Text upper = DosSpelling(rest.substr(start, end - start), utf8_names);
     if (!IsVisibleHostName(upper)) return "\\";
     place += upper + "\\";
     start = end + 1;
@@ -244,7 +260,8 @@ DriveMap DriveMap::FromEnvironment(char** envp, const std::string& host_cwd) {
     map.Map(letter, Canonical(value));
   }
   if (!map.IsMapped('C')) map.Map('C', host_cwd);
-  map.current_dir_ = PlaceInside(Canonical(map.Root('C')), Canonical(host_cwd));
+  map.utf8_names_ = HostTextIsUtf8(envp);
+  map.current_dir_ = PlaceInside(Canonical(map.Root('C')), Canonical(host_cwd), map.utf8_names_);
   return map;
 }
 
@@ -271,7 +288,7 @@ std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth) const {
   std::string host = drives_.Root(path.drive);
   if (!IsHostFolder(host)) ThrowDos(dos::kDiskNotReady);
   for (size_t i = 0; i < depth; ++i) {
-    const auto entry = ExistingEntry(host, path.components[i]);
+    const auto entry = ExistingEntry(host, path.components[i], drives_.utf8_names());
     if (!entry) ThrowDos(dos::kPathNotFound);
     host = JoinHost(host, *entry);
     if (!IsHostFolder(host)) ThrowDos(dos::kPathNotFound);
@@ -287,10 +304,11 @@ std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must
   if (path.null_device) return kNullDevice;
   // A file to write keeps the spelling the host lists, even on a host that
   // finds names without regard to case.
-  const auto entry = must_exist ? ExistingEntry(folder, path.components.back())
-                                : MatchEntry(folder, path.components.back());
+  const Text& name = path.components.back();
+  const bool utf8 = drives_.utf8_names();
+  const auto entry = must_exist ? ExistingEntry(folder, name, utf8) : MatchEntry(folder, name, utf8);
   if (!entry && must_exist) return std::nullopt;
-  return JoinHost(folder, entry ? *entry : path.components.back());
+  return JoinHost(folder, entry ? *entry : utf8 ? Cp437NameToHost(name) : name);
 }
 
 std::string DosFileSystem::FindExisting(const Text& dos_path) const {
@@ -315,7 +333,7 @@ std::vector<DosEntry> DosFileSystem::FindMatching(const Text& dos_pattern) const
   const std::string folder = HostFolder(path, path.components.size() - 1);
   std::map<Text, std::optional<std::string>> winners;
   for (const std::string& name : ListFolder(folder)) {
-    const Text upper = UpperCase(name);
+    const Text upper = DosSpelling(name, drives_.utf8_names());
     if (IsVisibleHostName(upper) && MatchesPattern(upper, path.components.back()))
       KeepFirst(winners[upper], name);
   }

@@ -44,10 +44,16 @@ class DriveMap {
   // way has a host name that is not an 8.3 name).
   const Text& current_dir() const { return current_dir_; }
   void set_current_dir(const Text& dir) { current_dir_ = dir; }
+  // Whether host names are UTF-8 (HostTextIsUtf8 of the environment): a
+  // host name the code page can hold is then seen in code page 437, and a
+  // name created from code page 437 is spelt in UTF-8.
+  bool utf8_names() const { return utf8_names_; }
+  void set_utf8_names(bool utf8) { utf8_names_ = utf8; }
 
  private:
   std::map<char, std::string> roots_;
   Text current_dir_ = "\\";
+  bool utf8_names_ = false;
 };
 
 // A DOS path taken apart: drive letter, absolute components, 8.3-cut and

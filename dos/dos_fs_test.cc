@@ -211,6 +211,30 @@ TEST(DosFileSystemMatchTest, ListsWhatDosSees) {
   EXPECT_EQ(CodeOf([&] { fs.FindMatching("\\NONE\\*.*"); }), 76);
 }
 
+// On a UTF-8 host a name typed there and the host's own names meet in code
+// page 437; names that came through unconverted still find their files.
+TEST(DosFileSystemUtf8Test, HostNamesAndCodePageNamesMeet) {
+  TempFolder root;
+  root.Write("\xC3\x84\xC3\x96/Win.com", "umlauts");  // "ÄÖ" as a UTF-8 host spells it
+  root.Write("RAW/\x8E.RLE", "raw");                  // a name a DOS program wrote as is
+  DriveMap drives = DrivesAt(root.path());
+  drives.set_utf8_names(true);
+  const DosFileSystem fs(drives);
+  const std::string umlauts = root.Path("\xC3\x84\xC3\x96/Win.com");
+  EXPECT_EQ(fs.FindExisting("\\\x8E\x99\\WIN.COM"), umlauts);
+  EXPECT_EQ(fs.FindExisting("\\\xC3\x84\xC3\x96\\WIN.COM"), umlauts);
+  EXPECT_EQ(fs.FindExisting("\\RAW\\\x8E.RLE"), root.Path("RAW/\x8E.RLE"));
+  EXPECT_EQ(fs.PathForWrite("\\RAW\\\x99.RLE"), root.Path("RAW/\xC3\x96.RLE"));
+  std::vector<Text> names;
+  for (const DosEntry& e : fs.FindMatching("\\*.*")) names.push_back(e.name);
+  EXPECT_THAT(names, ElementsAre("RAW", "\x8E\x99"));
+
+  drives.set_utf8_names(false);
+  const DosFileSystem raw(drives);
+  EXPECT_EQ(CodeOf([&] { raw.FindExisting("\\\x8E\x99\\WIN.COM"); }), 76);
+  EXPECT_EQ(raw.PathForWrite("\\RAW\\\x99.RLE"), root.Path("RAW/\x99.RLE"));
+}
+
 // Environment blocks as the process gets them.
 class DriveMapTest : public ::testing::Test {
  protected:

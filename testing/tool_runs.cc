@@ -40,8 +40,10 @@ Run Shell(const std::string& folder, const std::string& command, const std::stri
 
 Run Tool(const std::string& folder, const std::string& tool, const std::vector<std::string>& args,
          const std::string& input, const std::string& drive_c) {
-  std::string command =
-      drive_c.empty() ? "env -u DOSDRIVE_C " : "env DOSDRIVE_C=" + Quote(drive_c) + " ";
+  // The C locale: host names are then taken byte for byte, whatever the
+  // session running the tests uses.
+  std::string command = drive_c.empty() ? "env -u DOSDRIVE_C LC_ALL=C "
+                                        : "env LC_ALL=C DOSDRIVE_C=" + Quote(drive_c) + " ";
   command += Quote(std::string(KAVRIN_BIN_DIR) + "/" + tool);
   for (const std::string& arg : args) command += " " + Quote(arg);
   return Shell(folder, command, input);

@@ -19,7 +19,7 @@ struct Run {
 // Runs a shell command in folder; input goes to its standard input.
 Run Shell(const std::string& folder, const std::string& command, const std::string& input = "");
 // Runs a built tool ("pkzip", "pkunzip") in folder, its current directory;
-// drive C: is drive_c, or folder itself when drive_c is empty.
+// drive C: is drive_c, or folder itself when drive_c is empty; the C locale.
 Run Tool(const std::string& folder, const std::string& tool, const std::vector<std::string>& args,
          const std::string& input = "", const std::string& drive_c = "");
 // Runs a Python 3 program in folder.

@@ -140,6 +140,32 @@ TEST_F(InstallationEndToEnd, BannerComesFirstInTheConsolesCharacterSet) {
   }
 }
 
+// Words typed on a UTF-8 host come back as typed, and find the host folder
+// of that name; in the C locale the same bytes pass through unchanged.
+TEST_F(InstallationEndToEnd, WordsComeBackAsTypedInEitherCharacterSet) {
+  const std::string folder = "\xC3\x84\xC3\x96";  // "ÄÖ", as a UTF-8 host spells it
+  for (const char* lang : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(lang);
+    TempDrive c;
+    MakeInstallation(c, kLayout);
+    ASSERT_EQ(rename(c.Path("WINDOWS").c_str(), c.Path(folder).c_str()), 0);
+    RunOptions options;
+    options.cwd = c.root();
+    options.env = {{"DOSDRIVE_C", c.root()}, {"LANG", lang}};
+    options.unset = {"COMSPEC"};
+    const std::string dir = "C:\\" + folder;
+    const RunResult run = testing::Run(
+        {Program("kavrin"), "{*}", "/W=" + dir, "/Z=" + dir + "\\RLE"}, options);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, Lines({"", "Saving " + dir + "\\WIN.COM as " + dir +
+                                      "\\WINCOM.SAV  --  This is only done once!"}));
+    EXPECT_TRUE(c.Read(folder + "/WIN.COM") ==
+                ImageOf(kLayout, PictureAfter(kLayout, kLayout.comment)));
+    const RunResult missing = testing::Run({Program("kavrin"), "{*}", "/W=C:\\\xC3\x96"}, options);
+    EXPECT_EQ(missing.out, Lines({"Cannot find C:\\\xC3\x96\\SYSTEM\\WIN.CNF -- aborting!"}));
+  }
+}
+
 TEST_F(InstallationEndToEnd, DirectoriesOnDriveDCarryMessagesAndCommands) {
   MakeInstallation(drive_d, kLayout);
   const std::string original = drive_d.Read("WINDOWS/WIN.COM");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/cp437.h"
 #include "dos/dos_fs.h"
 #include "dos/startup.h"
 #include "image/image_drive.h"
@@ -27,12 +28,15 @@
 namespace {
 
 // The words come as separate arguments; joined with single spaces they give
-// the same words, except that spaces typed in a row count as one.
+// the same words, except that spaces typed in a row count as one. Typed on
+// a UTF-8 host, they are taken in code page 437, as the console shows them
+// and the host names are seen.
 kavrin::Text CommandTail(int argc, char** argv) {
+  const bool utf8 = kavrin::HostTextIsUtf8(environ);
   kavrin::Text tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
-    tail += argv[i];
+    tail += utf8 ? kavrin::HostTextToCp437(argv[i]) : kavrin::Text(argv[i]);
   }
   return tail;
 }

@@ -1,16 +1,15 @@
 #include "kavrin/platform/host_console.h"
 
-#include <langinfo.h>
-#include <strings.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdint>
 #include <cstring>
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
 #include "dos/fd.h"
+
+extern char** environ;
 
 namespace kavrin {
 
@@ -32,10 +31,7 @@ constexpr size_t kFlushSize = 64 * 1024;
 ConsoleMode DetectConsoleMode(int fd) {
   ConsoleMode mode;
   mode.terminal = ::isatty(fd) == 1;
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = ::nl_langinfo(CODESET);
-  mode.utf8 = codeset != nullptr && (::strcasecmp(codeset, "UTF-8") == 0 ||
-                                     ::strcasecmp(codeset, "UTF8") == 0);
+  mode.utf8 = HostTextIsUtf8(environ);
   return mode;
 }
 

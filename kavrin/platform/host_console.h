@@ -15,8 +15,8 @@ struct ConsoleMode {
   bool utf8 = false;      // code page 437 converted to UTF-8 (else raw)
 };
 
-// isatty(fd) and, after setlocale(LC_CTYPE, ""), whether the locale's
-// character set is UTF-8.
+// isatty(fd), and whether the environment names a UTF-8 character set
+// (HostTextIsUtf8), the rule the words and the host names follow too.
 ConsoleMode DetectConsoleMode(int fd);
 
 // Buffered: Flush() writes out, and so does every line end on a terminal so
