@@ -240,7 +240,7 @@ TEST(PkunzipExtract, LeavesAReadOnlyFileAsItIs) {
   EXPECT_EQ(folder.Names("work"), (std::vector<std::string>{"B.RLE", "RLE.ZIP"}));
 }
 
-// Under a file-size limit the write fails as on a full disk and the
+// Under a file-size limit the write fails, said as what it is, and the
 // temporary file goes; the tool is not ended by SIGXFSZ.
 TEST(PkunzipExtract, StopsAtTheFileSizeLimitAndLeavesNothing) {
   const TempFolder folder;
@@ -251,7 +251,7 @@ TEST(PkunzipExtract, StopsAtTheFileSizeLimitAndLeavesNothing) {
       Shell(folder.Path("work"), "ulimit -f 16 && env -u DOSDRIVE_C " +
                                      testing::Quote(std::string(KAVRIN_BIN_DIR) + "/pkunzip") + " RLE SUNSET.RLE");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("SUNSET.RLE: Disk full"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("SUNSET.RLE: Device I/O error (file too large)"), std::string::npos) << run.err;
   EXPECT_EQ(folder.Names("work"), std::vector<std::string>{"RLE.ZIP"});
 }
 

@@ -66,7 +66,7 @@ int RunTool(std::string_view tool, std::string_view usage, std::span<const Comma
   } catch (const FileError& e) {
     context.err << tool << ": " << e.what() << "\n";
   } catch (const DosError& e) {
-    context.err << tool << ": " << args[archive_at] << ": " << DosErrorName(e.code()) << "\n";
+    context.err << tool << ": " << args[archive_at] << ": " << DosErrorReason(e) << "\n";
   }
   return 1;
 }
@@ -88,7 +88,7 @@ int ToolMain(std::string_view tool, std::string_view usage, std::span<const Comm
     return RunTool(tool, usage, table, std::vector<std::string>(argv + 1, argv + argc), context);
   } catch (const DosError& e) {
     ToolOutput(STDERR_FILENO, ToolOutput::Mode::kUnbuffered)
-        << tool << ": " << DosErrorName(e.code()) << "\n";
+        << tool << ": " << DosErrorReason(e) << "\n";
     return 1;
   }
 }

@@ -177,7 +177,8 @@ TEST_F(AtomicFileTest, FullDiskIs61AndLeavesTheOldFile) {
   EXPECT_EQ(code, 61);
 }
 
-TEST_F(AtomicFileTest, FileSizeLimitIs61AndLeavesTheOldFile) {
+// A file-size limit is no full disk: 57, any other device error.
+TEST_F(AtomicFileTest, FileSizeLimitIs57AndLeavesTheOldFile) {
   folder_.Write("WIN.COM", "old");
   const int code = InChild([&] {
     signal(SIGXFSZ, SIG_IGN);
@@ -185,7 +186,7 @@ TEST_F(AtomicFileTest, FileSizeLimitIs61AndLeavesTheOldFile) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     return OverfillInChild(folder_);
   });
-  EXPECT_EQ(code, 61);
+  EXPECT_EQ(code, 57);
 }
 
 // A signal that ends the process arrives while the file is being replaced:

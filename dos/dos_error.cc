@@ -4,8 +4,8 @@
 
 namespace kavrin {
 
-DosError::DosError(uint16_t code)
-    : std::runtime_error(DosErrorName(code)), code_(code) {}
+DosError::DosError(uint16_t code, int host_error)
+    : std::runtime_error(DosErrorName(code)), code_(code), host_error_(host_error) {}
 
 std::string DosErrorName(uint16_t code) {
   switch (code) {
@@ -27,6 +27,12 @@ std::string DosErrorName(uint16_t code) {
     case dos::kPathNotFound: return "Path not found";
   }
   return "Error " + std::to_string(code);
+}
+
+std::string DosErrorReason(const DosError& error) {
+  std::string reason = DosErrorName(error.code());
+  if (error.host_error() == EFBIG) reason += " (file too large)";
+  return reason;
 }
 
 namespace {
@@ -61,8 +67,10 @@ uint16_t DosCodeFromErrno(int err, HostOp op) {
       return dos::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return dos::kDiskFull;
+    // Past the file-size limit: the disk has room, DOS knows no such limit.
+    case EFBIG:
+      return dos::kDeviceIoError;
     case EMFILE:
     case ENFILE:
       return dos::kTooManyFiles;
@@ -87,6 +95,6 @@ uint16_t DosCodeFromErrno(int err, HostOp op) {
 
 void ThrowDos(uint16_t code) { throw DosError(code); }
 
-void ThrowErrno(int err, HostOp op) { throw DosError(DosCodeFromErrno(err, op)); }
+void ThrowErrno(int err, HostOp op) { throw DosError(DosCodeFromErrno(err, op), err); }
 
 }  // namespace kavrin

@@ -30,15 +30,21 @@ constexpr uint16_t kPathNotFound = 76;
 
 class DosError : public std::runtime_error {
  public:
-  explicit DosError(uint16_t code);
+  // host_error: the errno it came from, 0 for a failure of our own.
+  explicit DosError(uint16_t code, int host_error = 0);
   uint16_t code() const { return code_; }
+  int host_error() const { return host_error_; }
 
  private:
   uint16_t code_;
+  int host_error_;
 };
 
 // The DOS name of a code, e.g. "File not found"; "Error <n>" for others.
 std::string DosErrorName(uint16_t code);
+// What a message says of an error: its DOS name, and the host's cause
+// where no DOS condition is like it (a file-size limit is no full disk).
+std::string DosErrorReason(const DosError& error);
 
 // What the host was asked to do when errno was set; the same errno can mean
 // different DOS codes (ENOENT opening a file is 53, deleting one is 53 too,

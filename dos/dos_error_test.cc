@@ -15,7 +15,7 @@ TEST(DosCodeFromErrnoTest, MapsHostErrorsAsDosWouldReportThem) {
       {ENOTEMPTY, HostOp::kDelete, 75},    {EROFS, HostOp::kOpenWrite, 70},
       {ETXTBSY, HostOp::kOpenWrite, 70},   {ENOSPC, HostOp::kWrite, 61},
       {ENOSPC, HostOp::kClose, 61},        {EDQUOT, HostOp::kWrite, 61},
-      {EFBIG, HostOp::kWrite, 61},         {EMFILE, HostOp::kOpenRead, 67},
+      {EFBIG, HostOp::kWrite, 57},         {EMFILE, HostOp::kOpenRead, 67},
       {ENFILE, HostOp::kOpenWrite, 67},    {ENXIO, HostOp::kOpenRead, 68},
       {ENOMEDIUM, HostOp::kOpenRead, 71},  {EIO, HostOp::kRead, 72},
       {EIO, HostOp::kWrite, 57},           {ENAMETOOLONG, HostOp::kOpenRead, 64},
@@ -42,6 +42,25 @@ TEST(DosErrorTest, CarriesItsCodeAndName) {
   }
   EXPECT_EQ(DosErrorName(75), "Path/File access error");
   EXPECT_EQ(DosErrorName(999), "Error 999");
+}
+
+// A message says what DOS would, and what the host adds where DOS knows
+// nothing like it.
+TEST(DosErrorTest, AReasonNamesAFileSizeLimitAsWhatItIs) {
+  const struct { int err; const char* reason; } cases[] = {
+      {ENOSPC, "Disk full"},
+      {EFBIG, "Device I/O error (file too large)"},
+      {EIO, "Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ThrowErrno(c.err, HostOp::kWrite);
+      FAIL();
+    } catch (const DosError& e) {
+      EXPECT_EQ(DosErrorReason(e), c.reason) << c.err;
+    }
+  }
+  EXPECT_EQ(DosErrorReason(DosError(dos::kDeviceIoError)), "Device I/O error");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ FileError::FileError(std::string_view operation, std::string_view dos_name,
 
 FileError::FileError(std::string_view operation, std::string_view dos_name,
                      const DosError& error, std::string_view host_path)
-    : FileError(operation, dos_name, DosErrorName(error.code()), host_path) {
+    : FileError(operation, dos_name, DosErrorReason(error), host_path) {
   dos_code_ = error.code();
 }
 

@@ -2,10 +2,10 @@
 
 namespace kavrin {
 
-Text FileErrorMessage(const char* operation, const Text& name, uint16_t code) {
-  if (code == dos::kFileNotFound) return "File not found - " + name;
-  if (code == dos::kPathNotFound) return "Path not found - " + name;
-  return Text(operation) + " " + name + ": " + DosErrorName(code);
+Text FileErrorMessage(const char* operation, const Text& name, const DosError& error) {
+  if (error.code() == dos::kFileNotFound) return "File not found - " + name;
+  if (error.code() == dos::kPathNotFound) return "Path not found - " + name;
+  return Text(operation) + " " + name + ": " + DosErrorReason(error);
 }
 
 }  // namespace kavrin

@@ -21,8 +21,8 @@ struct BuiltinContext {
 using BuiltinRun = void (*)(const Text& tail, const BuiltinContext& context);
 
 // "File not found - NAME", "Path not found - NAME", or for other codes
-// "<operation> NAME: <error name>".
-Text FileErrorMessage(const char* operation, const Text& name, uint16_t code);
+// "<operation> NAME: <reason>" (DosErrorReason).
+Text FileErrorMessage(const char* operation, const Text& name, const DosError& error);
 
 // Runs action; a DosError from it (not an OutputError) is reported on err
 // as a failure of operation on name. True when action succeeded.
@@ -35,7 +35,7 @@ bool Attempt(const BuiltinContext& context, const char* operation,
   } catch (const OutputError&) {
     throw;
   } catch (const DosError& e) {
-    WriteLine(context.err, FileErrorMessage(operation, name, e.code()));
+    WriteLine(context.err, FileErrorMessage(operation, name, e));
     return false;
   }
 }

@@ -32,7 +32,7 @@ UniqueFd OpenRedirection(const DosFileSystem& fs, const Text& name, bool output,
     return UniqueFd(
         OpenPlainFile(host, flags, output ? HostOp::kOpenWrite : HostOp::kOpenRead));
   } catch (const DosError& e) {
-    WriteLine(err, FileErrorMessage(output ? "Create" : "Read", name, e.code()));
+    WriteLine(err, FileErrorMessage(output ? "Create" : "Read", name, e));
     return UniqueFd();
   }
 }
@@ -54,7 +54,7 @@ void RunStep(const Step& step, const DosFileSystem& fs,
     try {
       step.builtin->builtin->run(step.builtin->tail, {fs, out, err});
     } catch (const OutputError& e) {
-      WriteLine(err, FileErrorMessage("Write", out_name, e.code()));
+      WriteLine(err, FileErrorMessage("Write", out_name, e));
     }
     return;
   }
@@ -62,7 +62,7 @@ void RunStep(const Step& step, const DosFileSystem& fs,
     if (replace) programs.Replace(step.program, step.arguments, fds);
     status = programs.Run(step.program, step.arguments, fds);
   } catch (const DosError& e) {
-    WriteLine(err, FileErrorMessage("Run", step.program, e.code()));
+    WriteLine(err, FileErrorMessage("Run", step.program, e));
     status = 1;
   }
 }

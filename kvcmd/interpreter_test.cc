@@ -203,9 +203,9 @@ TEST_F(InterpreterTest, ReadOnlyFilesAndDanglingLinksAreNotWritten) {
   EXPECT_EQ(outside.Read("TARGET"), "new\r\n");
 }
 
-// Past the file-size limit a write fails as on a full disk: no death by
+// Past the file-size limit a write fails, said as what it is: no death by
 // SIGXFSZ with the temporary file left half written.
-TEST_F(InterpreterTest, CopyPastTheFileSizeLimitIsDiskFullAndLeavesNoTemporary) {
+TEST_F(InterpreterTest, CopyPastTheFileSizeLimitFailsAndLeavesNoTemporary) {
   drive_.Write("BIG.RLE", std::string(100000, 'p'));
   drive_.Write("WIN.COM", "OLD");
   testing::RunOptions options;
@@ -216,7 +216,7 @@ TEST_F(InterpreterTest, CopyPastTheFileSizeLimitIsDiskFullAndLeavesNoTemporary) 
        testing::Program("kvcmd")},
       options);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "Write WIN.COM: Disk full\r\n");
+  EXPECT_EQ(r.err, "Write WIN.COM: Device I/O error (file too large)\r\n");
   EXPECT_EQ(drive_.Read("WIN.COM"), "OLD");
   EXPECT_EQ(drive_.Files(), (std::vector<std::string>{"BIG.RLE", "WIN.COM"}));
 }

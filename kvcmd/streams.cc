@@ -17,7 +17,7 @@ void WriteLine(Output& output, std::string_view line) {
 
 void FdOutput::Write(std::string_view bytes) {
   const int err = WriteAll(fd_, bytes.data(), bytes.size());
-  if (err != 0) throw OutputError(DosCodeFromErrno(err, HostOp::kWrite));
+  if (err != 0) throw OutputError(DosCodeFromErrno(err, HostOp::kWrite), err);
 }
 
 HostInput::HostInput(const std::string& host_path, bool text_mode)

@@ -196,16 +196,27 @@ uint32_t FakeFiles::Crc32(const Text& dos_path) {
 }
 
 std::string FakeFiles::ReadStart(const Text& dos_path, size_t count) {
+  const std::string& bytes = ReadWhole("READSTART", FileOp::kReadStart, dos_path, count);
+  return bytes.substr(0, count);
+}
+
+std::string FakeFiles::ReadEnd(const Text& dos_path, size_t count) {
+  const std::string& bytes = ReadWhole("READEND", FileOp::kReadEnd, dos_path, count);
+  return bytes.substr(bytes.size() - std::min(count, bytes.size()));
+}
+
+const std::string& FakeFiles::ReadWhole(const char* verb, FileOp op, const Text& dos_path,
+                                        size_t count) {
   const Text key = Key(dos_path);
-  const std::string what = "READSTART " + key + " " + std::to_string(count);
-  MaybeFail(FileOp::kReadStart, key, what);
+  const std::string what = verb + (" " + key + " " + std::to_string(count));
+  MaybeFail(op, key, what);
   const auto it = files_.find(key);
   if (it == files_.end()) Fail(what, dos::kFileNotFound);
   for (const auto& [number, file] : open_) {
     if (file->key == key && file->mode != OpenMode::kInput) Fail(what, dos::kFileAlreadyOpen);
   }
   log_.push_back(what);
-  return it->second.substr(0, count);
+  return it->second;
 }
 
 }  // namespace kavrin

@@ -16,7 +16,8 @@
 namespace kavrin {
 
 enum class FileOp {
-  kFreeFile, kOpenInput, kOpenOutput, kOpenAppend, kAtEnd, kReadLine, kClose, kDelete, kReadStart
+  kFreeFile, kOpenInput, kOpenOutput, kOpenAppend, kAtEnd, kReadLine, kClose, kDelete, kReadStart,
+  kReadEnd
 };
 
 class FakeFiles : public Files {
@@ -60,6 +61,8 @@ class FakeFiles : public Files {
   // Logged as "READSTART B.RLE 118"; 53 for a missing file, 55 for one open
   // for output.
   std::string ReadStart(const Text& dos_path, size_t count) override;
+  // The same, logged as "READEND RLE.ZIP 27".
+  std::string ReadEnd(const Text& dos_path, size_t count) override;
 
  private:
   struct OpenFile;
@@ -74,6 +77,7 @@ class FakeFiles : public Files {
   OpenFile& Channel(int number, FileOp op, const std::string& what);
   void MaybeFail(FileOp op, const Text& key, const std::string& what);
   [[noreturn]] void Fail(const std::string& what, uint16_t code);
+  const std::string& ReadWhole(const char* verb, FileOp op, const Text& dos_path, size_t count);
 
   std::map<Text, std::string> files_;  // upper-cased path -> bytes
   std::map<Text, FileFacts> facts_;    // set by SetFacts

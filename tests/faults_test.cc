@@ -212,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"PKUNZIP: listing \\WINDOWS\\RLE\\rle.zip: cannot write the listing: "
                       "Disk full"}},
         // The comment update rewrites only the archive's tail but needs one
-        // block for its journal; the listing takes the last one.
+        // block for its journal; the listing takes the last one. Without the
+        // comment the run goes no further.
         FullDiskCase{"comment", true, false, 4 * 1024,
-                     " \nError =  53   @ Line =  400 \n \n",
-                     {"PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP: Disk full",
-                      "PKUNZIP: writing B.RLE: Disk full"}},
+                     " \nError =  57   @ Line =  400 \n \n",
+                     {"PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP: Disk full"}},
         FullDiskCase{"extraction", true, true, 20 * 1024,
                      " \nError =  53   @ Line =  400 \n \n",
                      {"PKUNZIP: writing B.RLE: Disk full"}},
@@ -224,28 +224,47 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Write \\WINDOWS\\WIN.COM: Disk full"}}),
     [](const auto& info) { return std::string(info.param.moment); });
 
-// Under a file-size limit a write past it fails as on a full disk: no
-// program dies of SIGXFSZ with a temporary file of the limit's size left.
-// Sizes as for the full disk: RLE.ZIP about 120 KB, a new WIN.COM 240 KB.
+// Under a file-size limit a write past it fails: no program dies of
+// SIGXFSZ with a temporary file of the limit's size left. RLE.ZIP is about
+// 120 KB; a new WIN.COM is 240 KB, or 60 KB with a small WIN.CNF. A comment
+// that cannot be written stops the run before the extraction, run after
+// run, so WIN.COM never gets ahead of the rotation.
 TEST(FileSizeLimit, LeavesOldFilesWholeAndNoTemporary) {
   if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
   struct Case {
     const char* moment;
+    size_t loader_size;
     unsigned long limit;
-    const char* comment;  // after the run
+    int runs;
+    const char* comment;  // after the runs
+    const char* out;      // of each run
+    const char* told;     // among the commands' messages
   };
-  for (const Case& c : {Case{"comment", 100 * 1024, "A.RLE"}, Case{"rebuild", 200 * 1024, "B.RLE"}}) {
+  const Case cases[] = {
+      {"comment", 200000, 100 * 1024, 1, "A.RLE", " \r\nError =  57   @ Line =  400 \r\n \r\n",
+       "PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP: Device I/O error (file too large)"},
+      {"comment, WIN.COM smaller than RLE.ZIP", 20000, 100 * 1024, 3, "A.RLE",
+       " \r\nError =  57   @ Line =  400 \r\n \r\n",
+       "PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP: Device I/O error (file too large)"},
+      {"rebuild", 200000, 200 * 1024, 1, "B.RLE", "",
+       "Write \\WINDOWS\\WIN.COM: Device I/O error (file too large)"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.moment);
     TempDrive drive;
-    const InstallationLayout layout = ThreePictures(200000, 40000);
+    const InstallationLayout layout = ThreePictures(c.loader_size, 40000);
     MakeInstallation(drive, layout);
     drive.Write("WINDOWS/WINCOM.SAV", layout.win_com);
     RunOptions options;
     options.file_size_limit = c.limit;
-    const RunResult run = RunKavrin(drive, {"{*}"}, options);
-    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    ExpectWholeFiles(drive, layout);
-    EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == layout.win_com) << "WIN.COM changed";
+    for (int run = 0; run < c.runs; ++run) {
+      const RunResult result = RunKavrin(drive, {"{*}"}, options);
+      EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
+      ExpectWholeFiles(drive, layout);
+      EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == layout.win_com) << "WIN.COM changed";
+    }
     EXPECT_EQ(ArchiveComment(drive.Path("WINDOWS/RLE/RLE.ZIP")), c.comment);
     EXPECT_EQ(drive.Files(), (std::vector<std::string>{
                                  "WINDOWS/RLE/RLE.ZIP", "WINDOWS/SYSTEM/VGALOGO.LGO",

@@ -9,6 +9,7 @@
 
 #include "dos/dos_error.h"
 #include "testing/fake_platform.h"
+#include "testing/fake_record.h"
 #include "testing/logo_bytes.h"
 
 namespace kavrin {
@@ -24,8 +25,9 @@ Text MemberLine(int size, const Text& name) {
   return Text(7 - digits.size(), ' ') + digits + Text(54, ' ') + name;
 }
 
-// A run over recording fakes.
+// A run over recording fakes; the comment is recorded as asked.
 struct Rig : FakePlatform {
+  Rig() { RecordCommentsIn(runner, files); }
   // The Windows pieces but the missing ones, and the backup if asked for.
   void Install(const Text& w = "\\WINDOWS\\", bool backup = true,
                const std::vector<Text>& missing = {}) {

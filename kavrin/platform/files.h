@@ -39,6 +39,9 @@ class Files {
   // The first count bytes of a file (all of it when shorter), read under no
   // file number; it fails as opening it for input would.
   virtual std::string ReadStart(const Text& dos_path, size_t count) = 0;
+  // The last count bytes of a file (all of it when shorter), read as
+  // ReadStart reads.
+  virtual std::string ReadEnd(const Text& dos_path, size_t count) = 0;
 };
 
 }  // namespace kavrin

@@ -49,6 +49,19 @@ size_t ReadSome(int fd, char* buffer, size_t size) {
   }
 }
 
+// Up to count bytes from where fd stands, fewer at the end of the file.
+std::string ReadUpTo(int fd, size_t count) {
+  std::string bytes(count, '\0');
+  size_t got = 0;
+  while (got < count) {
+    const size_t n = ReadSome(fd, bytes.data() + got, count - got);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 }  // namespace
 
 struct HostFiles::OpenFile {
@@ -193,15 +206,18 @@ uint32_t HostFiles::Crc32(const Text& dos_path) {
 
 std::string HostFiles::ReadStart(const Text& dos_path, size_t count) {
   const UniqueFd fd(OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY, HostOp::kOpenRead));
-  std::string bytes(count, '\0');
-  size_t got = 0;
-  while (got < count) {
-    const size_t n = ReadSome(fd.get(), bytes.data() + got, count - got);
-    if (n == 0) break;
-    got += n;
+  return ReadUpTo(fd.get(), count);
+}
+
+std::string HostFiles::ReadEnd(const Text& dos_path, size_t count) {
+  const UniqueFd fd(OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY, HostOp::kOpenRead));
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) ThrowErrno(errno, HostOp::kRead);
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size > count && lseek(fd.get(), static_cast<off_t>(size - count), SEEK_SET) < 0) {
+    ThrowErrno(errno, HostOp::kRead);
   }
-  bytes.resize(got);
-  return bytes;
+  return ReadUpTo(fd.get(), count);
 }
 
 }  // namespace kavrin

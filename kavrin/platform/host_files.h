@@ -40,6 +40,7 @@ class HostFiles : public Files {
   FileFacts Examine(const Text& dos_path) override;
   uint32_t Crc32(const Text& dos_path) override;
   std::string ReadStart(const Text& dos_path, size_t count) override;
+  std::string ReadEnd(const Text& dos_path, size_t count) override;
 
  private:
   struct OpenFile;

@@ -148,6 +148,16 @@ TEST_F(HostFilesTest, ReadStartGivesTheFirstBytesWhateverTheyAre) {
   EXPECT_EQ(CodeOf([&] { files_.ReadStart("\\WINDOWS", 6); }), 75);  // a folder
 }
 
+TEST_F(HostFilesTest, ReadEndGivesTheLastBytes) {
+  root_.Write("RLE.ZIP", "members\0PK\x05\x06" "end"s);
+  EXPECT_EQ(files_.ReadEnd("rle.zip", 7), "PK\x05\x06" "end"s);
+  EXPECT_EQ(files_.ReadEnd("RLE.ZIP", 100), "members\0PK\x05\x06" "end"s);
+  EXPECT_EQ(files_.ReadEnd("RLE.ZIP", 0), "");
+  EXPECT_EQ(files_.FreeFile(), 1);
+  EXPECT_EQ(CodeOf([&] { files_.ReadEnd("NONE.ZIP", 6); }), 53);
+  EXPECT_EQ(CodeOf([&] { files_.ReadEnd("\\WINDOWS", 6); }), 75);
+}
+
 TEST_F(HostFilesTest, DeleteRemovesTheHostFile) {
   files_.Delete("\\WINDOWS\\SYSTEM\\WIN.CNF");
   EXPECT_THAT(root_.Names("Windows/System"), ElementsAre());

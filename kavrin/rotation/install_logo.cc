@@ -5,6 +5,7 @@
 #include "kavrin/platform/file_checks.h"
 #include "kavrin/rotation/picture_check.h"
 #include "kavrin/rotation/picture_spot.h"
+#include "kavrin/rotation/recorded_comment.h"
 
 namespace kavrin {
 
@@ -33,8 +34,9 @@ void RemoveLeftover(const Text& name, const RunState& state, const FileFacts& ar
 // still moves the rotation on; but all three lines are checked before
 // anything is done, as a line too long would fail every run after the
 // comment had moved and leave the picture behind. The command results are
-// never read; a picture that was not extracted shows up as 53 from its
-// check. What the commands would do to the user's files without a word is
+// never read, but the comment must be in the archive before the picture is
+// extracted (57 otherwise), or WIN.COM would get ahead of the rotation; a
+// picture that was not extracted shows up as 53 from its check. What the commands would do to the user's files without a word is
 // checked before: the archive's time stamp before the comment makes it new.
 void InstallLogo(const Text& name, const Settings& settings, const RunState& state,
                  Services& services, Printer& printer) {
@@ -53,6 +55,7 @@ void InstallLogo(const Text& name, const Settings& settings, const RunState& sta
   const PictureSpot spot = LookAtPicture(name, ListedAs(state, name), archive, files);
 
   RunCommand(record, services.console, services.runner);
+  CheckRecordedComment(z + "RLE.ZIP", name, files);
   if (spot == PictureSpot::kInTheWay) {
     printer.PrintLine(name + " in the current directory is in the way -- left as it is");
     ThrowDos(dos::kPathFileAccessError);

@@ -5,6 +5,7 @@
 
 #include "dos/dos_error.h"
 #include "testing/fake_platform.h"
+#include "testing/fake_record.h"
 #include "testing/logo_bytes.h"
 
 namespace kavrin {
@@ -12,12 +13,16 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// The record command's result looked at: the archive's last 22 + 5 bytes.
+constexpr const char* kReadEnd = "READEND \\WINDOWS\\RLE\\RLE.ZIP 27";
+
 // The platform with an extraction that leaves the picture in the current
 // directory (unless told otherwise), and a rebuild that checks the picture
 // is still there.
 class InstallLogoTest : public ::testing::Test, protected FakePlatform {
  protected:
   void SetUp() override {
+    RecordCommentsIn(runner, files);
     runner.On("PKUNZIP ", [this](const Text&) {
       if (extraction_fails_to_start) throw DosError(dos::kOutOfMemory);
       if (extracts) files.AddFile(name, picture);
@@ -65,7 +70,9 @@ TEST_P(InstallLogoCommandsTest, RecordsExtractsRebuildsAndDeletes) {
   EXPECT_EQ(runner.commands(), c.commands);
   EXPECT_TRUE(picture_at_rebuild);
   EXPECT_FALSE(files.Exists(c.name));
-  EXPECT_THAT(files.log(), ElementsAre("READSTART " + UpperCase(c.name) + " 47609",
+  EXPECT_THAT(files.log(), ElementsAre("READEND " + UpperCase(c.logo_dir) + "RLE.ZIP " +
+                                           std::to_string(22 + c.name.size()),
+                                       "READSTART " + UpperCase(c.name) + " 47609",
                                        "DELETE " + UpperCase(c.name)));
 }
 
@@ -97,14 +104,24 @@ TEST_F(InstallLogoTest, PictureThatIsNotALogoIsRemovedWith5AndNotCopied) {
   EXPECT_EQ(Install(), dos::kIllegalFunctionCall);
   EXPECT_EQ(runner.commands().size(), 2u);  // recorded and extracted, not rebuilt
   EXPECT_FALSE(files.Exists(name));
-  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 47609", "DELETE B.RLE"));
+  EXPECT_THAT(files.log(), ElementsAre(kReadEnd, "READSTART B.RLE 47609", "DELETE B.RLE"));
+}
+
+// A comment that did not reach the archive stops the run before the
+// picture is extracted: WIN.COM stays, and the next run tries again.
+TEST_F(InstallLogoTest, CommentNotInTheArchiveIs57BeforeTheExtraction) {
+  runner.On("ECHO ", [](const Text&) {});
+  files.AddFile("\\WINDOWS\\RLE\\RLE.ZIP", "MEMBERS");
+  EXPECT_EQ(Install(), dos::kDeviceIoError);
+  EXPECT_EQ(runner.commands().size(), 1u);
+  EXPECT_THAT(files.log(), ElementsAre(kReadEnd));
 }
 
 TEST_F(InstallLogoTest, InterpreterFailingToStartStopsThere) {
   extraction_fails_to_start = true;
   EXPECT_EQ(Install(), dos::kOutOfMemory);
   EXPECT_EQ(runner.commands().size(), 2u);
-  EXPECT_TRUE(files.log().empty());  // nothing deleted
+  EXPECT_THAT(files.log(), ElementsAre(kReadEnd));  // nothing deleted
 }
 
 // The rebuild line is 56 + 3 * length(WindowsDir) + length(name) long, and
@@ -185,7 +202,7 @@ TEST_F(InstallLogoTest, FileInTheWayIs75AfterTheComment) {
   EXPECT_THAT(runner.commands(), ElementsAre("ECHO B.RLE | PKZIP -Z \\WINDOWS\\RLE\\RLE > nul"));
   EXPECT_EQ(console.text(), "B.RLE in the current directory is in the way -- left as it is\n");
   EXPECT_EQ(files.Contents("B.RLE"), "THE USER'S");
-  EXPECT_TRUE(files.log().empty());
+  EXPECT_THAT(files.log(), ElementsAre(kReadEnd));
 }
 
 // "123456789" has the CRC-32 CBF43926, the algorithm's check value.
@@ -212,13 +229,14 @@ TEST_F(LeftoverTest, UnderTheChosenNameItIsReplacedAndDeleted) {
   Put("B.RLE", 2000);
   EXPECT_EQ(Install(), 0);
   EXPECT_EQ(runner.commands().size(), 3u);
-  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 47609", "DELETE B.RLE"));
+  EXPECT_THAT(files.log(), ElementsAre(kReadEnd, "READSTART B.RLE 47609", "DELETE B.RLE"));
 }
 
 TEST_F(LeftoverTest, UnderTheCommentsNameItIsDeletedFirst) {
   Put("A.RLE", 1000);
   EXPECT_EQ(Install(), 0);
-  EXPECT_THAT(files.log(), ElementsAre("DELETE A.RLE", "READSTART B.RLE 47609", "DELETE B.RLE"));
+  EXPECT_THAT(files.log(), ElementsAre("DELETE A.RLE", "READEND \\WINDOWS\\RLE\\RLE.ZIP 27", "READSTART B.RLE 47609",
+                                       "DELETE B.RLE"));
 }
 
 // Older than the archive: the user's copy, kept.
@@ -238,7 +256,7 @@ TEST_F(LeftoverTest, CommentThatIsNoEntryDeletesNothing) {
   Put("..\\KEEP.RLE", 5000);
   EXPECT_EQ(Install(), 0);
   EXPECT_TRUE(files.Exists("..\\KEEP.RLE"));
-  EXPECT_THAT(files.log(), ElementsAre("READSTART B.RLE 47609", "DELETE B.RLE"));
+  EXPECT_THAT(files.log(), ElementsAre(kReadEnd, "READSTART B.RLE 47609", "DELETE B.RLE"));
 }
 
 }  // namespace
