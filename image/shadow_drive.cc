@@ -114,6 +114,7 @@ void ShadowDrive::CopyOut(const std::vector<std::string>& files) {
       s.inode = st.st_ino;
       s.size = st.st_size;
       s.mtime = st.st_mtim;
+      s.ctime = st.st_ctim;
     }
     files_.push_back(s);
   }
@@ -123,9 +124,12 @@ bool ShadowDrive::Changed(const Shadowed& file) const {
   struct stat st {};
   const bool exists = stat(file.host_path.c_str(), &st) == 0;
   if (exists != file.existed) return true;
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
   return exists && (st.st_dev != file.device || st.st_ino != file.inode ||
-                    st.st_size != file.size || st.st_mtim.tv_sec != file.mtime.tv_sec ||
-                    st.st_mtim.tv_nsec != file.mtime.tv_nsec);
+                    st.st_size != file.size || !same(st.st_mtim, file.mtime) ||
+                    !same(st.st_ctim, file.ctime));
 }
 
 void ShadowDrive::WriteBack() {

@@ -38,12 +38,14 @@ class ShadowDrive {
     std::string dos_path;
     std::string host_path;
     bool existed = false;
-    // What the file was when copied out: a run replaces a file through a
-    // new one, so any change shows here.
+    // What the file was when copied out, with the image's time (mcopy -m):
+    // a file replaced through a new one or written in place (an archive's
+    // comment) shows a change here.
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec mtime {};
+    struct timespec ctime {};
   };
   void CopyOut(const std::vector<std::string>& files);
   bool Changed(const Shadowed& file) const;

@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <charconv>
+#include <memory>
 
 #include "dos/file_error.h"
+#include "image/image_drive.h"
 #include "kavrin/platform/host_turns.h"
+#include "kavrin/run/installation_files.h"
 #include "kavrin/version.h"
 #include "logo/logo_budget.h"
 
@@ -110,11 +113,17 @@ int RunCommand(const LogoContext& context, const LogoCommand& command,
     }
   }
   try {
-    const Installation installation(
-        context.fs, FolderSettings(options.Value("windows"), options.Value("logos")));
-    HostTurns turns(context.fs);
+    const Settings settings = FolderSettings(options.Value("windows"), options.Value("logos"));
+    // Drive C: in a disk image: the command works on a folder standing in
+    // for it, and what it changed goes back at the end.
+    const std::unique_ptr<ImageDrive> image = OpenImageDrive(context.fs, InstallationFiles(settings));
+    const DosFileSystem fs = image ? image->FileSystem(context.fs) : context.fs;
+    const Installation installation(fs, settings);
+    HostTurns turns(fs);
     if (command.changes) TakeTurn(turns, installation);
-    return command.run(context, Invocation{options, installation});
+    const int status = command.run(context, Invocation{options, installation});
+    if (image) image->WriteBack();
+    return status;
   } catch (const std::invalid_argument& e) {
     return Usage(context, e.what(), command.name);
   } catch (const DosError& e) {

@@ -103,6 +103,39 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OnImage,
                                            ImageKind::kFat32, ImageKind::kFixedVhd),
                          [](const auto& info) { return KindName(info.param); });
 
+RunResult RunLogoTool(const std::string& drive_c, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {Program("kavrin-logo")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.env["DOSDRIVE_C"] = drive_c;
+  return Run(argv, options);
+}
+
+// kavrin-logo on an image says and does what it says and does on a
+// folder; what it wrote is in the image, as unzip reads it, and the next
+// kavrin run follows it.
+TEST_P(OnImage, KavrinLogoAddsListsAndChoosesAsOnAFolder) {
+  scratch.Write("DUNES.RLE", LogoBytes(4000, 9));
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"}, {"add", scratch.Path("DUNES.RLE")}, {"next", "DUNES.RLE"}, {"list"}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const RunResult on_folder = RunLogoTool(folder.root(), command);
+    const RunResult on_image = RunLogoTool(image.path, command);
+    EXPECT_EQ(on_image.out, on_folder.out);
+    EXPECT_EQ(on_image.err, on_folder.err);
+    EXPECT_EQ(on_image.exit_code, 0) << on_image.err;
+    EXPECT_EQ(FsckProblems(image), "");
+  }
+  scratch.Write("RLE.ZIP", ReadFromImage(image, "WINDOWS/RLE/RLE.ZIP"));
+  EXPECT_TRUE(MemberBytes(scratch.Path("RLE.ZIP"), "DUNES.RLE") == scratch.Read("DUNES.RLE"));
+  ASSERT_EQ(RunOnImage(image.path).exit_code, 0);
+  EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") ==
+              layout.loader + layout.logo_code + scratch.Read("DUNES.RLE"));
+  EXPECT_EQ(CommentInImage(scratch, image), "DUNES.RLE");
+  EXPECT_EQ(Leftovers(image), std::vector<std::string>{});
+}
+
 // The partition named after a colon, and the first FAT one when none is.
 TEST(ImageDrive, TakesTheFirstFatPartitionOrTheOneNamed) {
   if (!Ready()) GTEST_SKIP() << "needs zip, unzip, mtools, sfdisk and dosfstools";
