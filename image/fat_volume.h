@@ -29,7 +29,7 @@ class FatVolume {
   // Writes a host file as a file that does not exist yet.
   virtual void CopyIn(const std::string& host_file, const std::string& file) = 0;
   virtual void Remove(const std::string& file) = 0;
-  // A new name in the same folder, which must be free.
+  // A new name in the same folder; a file that has it is replaced.
   virtual void Rename(const std::string& file, const std::string& new_name) = 0;
   // Makes what was written so far last a crash of the host.
   virtual void Sync() = 0;

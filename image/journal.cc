@@ -55,8 +55,12 @@ void Finish(FatVolume& volume, const std::vector<JournalStep>& steps) {
   for (const JournalStep& s : steps) {
     const bool renamed = !s.temporary.empty() && !existing.count(s.temporary);
     if (renamed) continue;
-    if (existing.count(s.target)) volume.Remove(s.target);
-    if (!s.temporary.empty()) volume.Rename(s.temporary, NameOf(s.target));
+    // A rename over the old file is one mtools command, which a kill of
+    // this process does not stop half way: WIN.COM is never missing.
+    if (!s.temporary.empty())
+      volume.Rename(s.temporary, NameOf(s.target));
+    else if (existing.count(s.target))
+      volume.Remove(s.target);
   }
   volume.Sync();
   volume.Remove(kJournal);

@@ -1,15 +1,16 @@
 #pragma once
 // Changing several files of a FAT volume so that a kill at any moment
 // leaves the change done or undone, never half done, once the next run has
-// looked. FAT has no rename over an existing name, so a file is replaced
-// in two steps (remove the old one, rename the new one into place); the
-// journal says which renames are due.
+// looked. Each file is replaced by a rename over the old one, which mtools
+// does as two directory updates in one command; the journal says which
+// renames are due, so that several files change together.
 //
 // The change, in order, each step synced to the image:
 //   1. the plan, written as \KAVRIN.JN$ (it ends with "END");
 //   2. every new file, written under a free temporary name in its folder;
 //   3. \KAVRIN.JN$ renamed \KAVRIN.JNL: the change is decided;
-//   4. for every file: the old one removed, the new one renamed into place;
+//   4. for every file: the new one renamed over the old one (or the old one
+//      removed, for a file the run removed);
 //   5. \KAVRIN.JNL removed.
 // The next run, before it reads anything, finishes a \KAVRIN.JNL (step 4
 // again for the files whose temporary file is still there, then 5) and

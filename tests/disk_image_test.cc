@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,39 @@ TEST_P(FullImage, IsLeftAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FullImage, ::testing::Values(ImageKind::kFloppy),
+                         [](const auto& info) { return KindName(info.param); });
+
+class KilledImageRuns : public OnImage {};
+
+// Runs killed at random moments, most of them while the run writes back
+// into the image: after each, the next run leaves the image fsck-clean,
+// without leftovers, and WIN.COM holds the picture the comment names.
+TEST_P(KilledImageRuns, AreFinishedOrUndoneByTheNextRun) {
+  ASSERT_EQ(RunOnImage(image.path).exit_code, 0);  // WINCOM.SAV is there from now on
+  // How long a whole run takes here: the kills fall within it.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunOnImage(image.path).exit_code, 0);
+  const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::mt19937 random(25);
+  std::uniform_real_distribution<double> moment(0.3 * whole, 1.1 * whole);
+  const std::string original = layout.win_com;
+  for (int trial = 1; trial <= 200; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    RunOptions options;
+    options.kill_after_seconds = moment(random);
+    RunOnImage(image.path, {}, options);
+    const RunResult next = RunOnImage(image.path);
+    ASSERT_EQ(next.exit_code, 0) << next.err;
+    ASSERT_EQ(FsckProblems(image), "");
+    const std::string comment = CommentInImage(scratch, image);
+    ASSERT_TRUE(layout.pictures.count(comment)) << comment;
+    ASSERT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == ImageOf(layout, comment));
+    ASSERT_TRUE(ReadFromImage(image, "WINDOWS/WINCOM.SAV") == original);
+    ASSERT_EQ(Leftovers(image), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KilledImageRuns, ::testing::Values(ImageKind::kFloppy),
                          [](const auto& info) { return KindName(info.param); });
 
 }  // namespace
