@@ -13,6 +13,7 @@
 #include "logo/logo_archive.h"
 #include "logo/logo_command.h"
 #include "logo/logo_commands.h"
+#include "logo/logo_setup.h"
 #include "logo/make_settings.h"
 #include "logo/signal_notice.h"
 #include "rle/rle_decoder.h"
@@ -130,23 +131,19 @@ const NewMember& Place(Plan& plan, const std::string& image, std::string bytes,
   return plan.added.back();
 }
 
-Plan PlanFor(const Installation& installation, const ArchiveRef& ref,
-             std::unique_ptr<LogoArchive>& archive) {
+// The archive as it is, as the start of the plan.
+Plan PlanOf(const LogoArchive& archive) {
   Plan plan;
-  if (!installation.HasArchive()) {
-    plan.archive_line = ArchiveLine(ref.shown_name, "", false);
-    return plan;
-  }
-  archive = std::make_unique<LogoArchive>(installation);
-  plan.archive_line = ArchiveLine(ref.shown_name, archive->comment(), archive->has_comment());
-  plan.members = archive->members();
-  for (const MemberName& n : archive->names()) plan.stored.push_back(n.stored);
+  plan.archive_line =
+      ArchiveLine(archive.ref().shown_name, archive.comment(), archive.has_comment());
+  plan.members = archive.members();
+  for (const MemberName& n : archive.names()) plan.stored.push_back(n.stored);
   plan.Rename();
   return plan;
 }
 
 // Each picture into the plan, one line for each; the number that failed.
-int PlanPictures(const LogoContext& context, const Invocation& invocation, const ArchiveRef& ref,
+int PlanPictures(const LogoContext& context, const Invocation& invocation, const Text& archive_name,
                  const LogoArchive* archive, Plan& plan) {
   const std::vector<std::string>& images = invocation.options.operands;
   const std::string given = invocation.options.Value("name");
@@ -160,7 +157,7 @@ int PlanPictures(const LogoContext& context, const Invocation& invocation, const
       std::string bytes = LogoBytesOf(images[i], options, how);
       if (const std::optional<size_t> holder = Holding(plan, archive, bytes)) {
         context.out << counter << images[i] << ": the same logo as " << plan.names[*holder].dos
-                    << " in " << ref.dos_path << ", not added again\n";
+                    << " in " << archive_name << ", not added again\n";
       } else {
         const NewMember& added = Place(plan, images[i], std::move(bytes), given);
         context.out << counter << images[i] << " -> " << added.name
@@ -176,7 +173,8 @@ int PlanPictures(const LogoContext& context, const Invocation& invocation, const
   return failures;
 }
 
-void WriteMembers(const ArchiveRef& ref, std::vector<NewMember>& added) {
+void WriteMembers(const ArchiveRef& ref, std::vector<NewMember>& added,
+                  const std::optional<Text>& comment = std::nullopt) {
   ZipWriter writer(ref.host_path, ref.dos_path);
   for (NewMember& member : added) {
     uint64_t index = 0;
@@ -188,14 +186,45 @@ void WriteMembers(const ArchiveRef& ref, std::vector<NewMember>& added) {
     }
     writer.SetMemberComment(index, member.source, member.name);
   }
+  if (comment) writer.SetComment(*comment);
   writer.Commit();
 }
 
+std::string Logos(size_t count) {
+  return std::to_string(count) + (count == 1 ? " logo" : " logos");
+}
+
 std::string Summary(const std::vector<NewMember>& added, const Text& archive) {
-  if (added.empty()) return "Nothing added to " + archive;
   if (added.size() == 1 && added[0].replaces) return "Replaced " + added[0].name + " in " + archive;
-  return "Added " + std::to_string(added.size()) + (added.size() == 1 ? " logo" : " logos") +
-         " to " + archive;
+  return "Added " + Logos(added.size()) + " to " + archive;
+}
+
+// A new RLE.ZIP: the folders made, the original first when there is one,
+// and the comment set so that the next run installs the first picture
+// given, whatever the order of the names.
+void SetUp(const LogoContext& context, const Installation& installation, const LogoSetup& setup,
+           Plan& plan) {
+  const size_t first_new = setup.original.empty() ? 0 : 1;
+  const CatalogueView view = ViewCatalogue(plan.archive_line, plan.members, plan.names);
+  const Text next = plan.added[first_new].name;
+  const std::optional<Text> comment = CommentForNext(view.rotation, FindEntry(view.rotation, next));
+  MadeFolders folders(installation.fs(), setup.folders);
+  const ArchiveRef ref = installation.ArchiveForChange();
+  WriteMembers(ref, plan.added, comment);
+  folders.Keep();
+  for (size_t i = 0; i < setup.folders.size(); ++i) {
+    context.out << "Made the folder " << setup.folders[i] << " (" << folders.host_paths()[i] << ")\n";
+  }
+  if (!setup.why_not.empty()) {
+    const Text win_com = installation.WindowsFile("WIN.COM");
+    context.err << "kavrin-logo: " << win_com << " (" << installation.fs().FindExisting(win_com)
+                << "): " << setup.why_not << "; RLE.ZIP is set up without it\n";
+  }
+  context.out << "Made " << ref.dos_path << " (" << ref.host_path << ") with "
+              << (first_new ? kOriginalName + ", the picture WIN.COM shows now, and " : "")
+              << Logos(plan.added.size() - first_new) << "\n"
+              << "The next kavrin run installs " << next
+              << (first_new ? "; " + kOriginalName + " stays in the rotation" : "") << ".\n";
 }
 
 }  // namespace
@@ -207,19 +236,37 @@ int RunAdd(const LogoContext& context, const Invocation& invocation) {
                                 " are given");
   }
   if (invocation.options.Has("name")) GivenName(invocation.options.Value("name"));  // before any making
-  const ArchiveRef ref = invocation.installation.ArchiveForChange();
+  const Installation& installation = invocation.installation;
   std::unique_ptr<LogoArchive> archive;
-  Plan plan = PlanFor(invocation.installation, ref, archive);
+  std::optional<LogoSetup> setup;
+  Plan plan;
+  if (installation.HasArchive()) {
+    archive = std::make_unique<LogoArchive>(installation);
+    plan = PlanOf(*archive);
+  } else {
+    // The first add: the picture WIN.COM shows now goes first.
+    setup = PlanLogoSetup(installation, BudgetOf(invocation));
+    plan.archive_line = ArchiveLine("RLE.ZIP", "", false);
+    if (!setup->original.empty()) Place(plan, "WIN.COM", setup->original, kOriginalName);
+  }
+  const Text archive_name = installation.ArchiveDosPath();
+  const size_t first_new = plan.added.size();
 
   // Until the archive is written, a signal leaves it as it was: say so.
-  SignalNotice notice("\nkavrin-logo: interrupted; nothing was added to " + ref.dos_path + "\n");
-  const int failures = PlanPictures(context, invocation, ref, archive.get(), plan);
+  SignalNotice notice("\nkavrin-logo: interrupted; nothing was added to " + archive_name + "\n");
+  const int failures = PlanPictures(context, invocation, archive_name, archive.get(), plan);
   notice.Hold();
-  if (!plan.added.empty()) {
+  if (plan.added.size() == first_new) {
+    context.out << "Nothing added to " << archive_name
+                << (setup ? ", which is not set up until a logo is added" : "") << "\n";
+  } else if (setup) {
+    SetUp(context, installation, *setup, plan);
+  } else {
+    const ArchiveRef ref = archive->ref();
     archive.reset();  // the reader lets go before the archive is replaced
     WriteMembers(ref, plan.added);
+    context.out << Summary(plan.added, archive_name) << "\n";
   }
-  context.out << Summary(plan.added, ref.dos_path) << "\n";
   context.out.flush();
   return failures == 0 ? kExitOk : kExitFailed;
 }

@@ -25,12 +25,14 @@ Settings FolderSettings(const std::string& windows, const std::string& logos) {
 }
 
 ArchiveRef Installation::Archive() const {
-  return FindArchive(fs_, settings_.LogoDir + kArchiveName);
+  return FindArchive(fs_, ArchiveDosPath());
 }
 
 ArchiveRef Installation::ArchiveForChange() const {
-  return ArchiveForWrite(fs_, settings_.LogoDir + kArchiveName);
+  return ArchiveForWrite(fs_, ArchiveDosPath());
 }
+
+Text Installation::ArchiveDosPath() const { return settings_.LogoDir + kArchiveName; }
 
 std::optional<uint64_t> Installation::PiecesBytes() const {
   uint64_t total = 0;
@@ -58,10 +60,10 @@ void Installation::Replace(const Text& dos_path, const std::string& bytes) const
 
 bool Installation::HasArchive() const {
   try {
-    fs_.FindExisting(settings_.LogoDir + kArchiveName);
+    fs_.FindExisting(ArchiveDosPath());
     return true;
   } catch (const DosError& e) {
-    if (e.code() == dos::kFileNotFound) return false;
+    if (e.code() == dos::kFileNotFound || e.code() == dos::kPathNotFound) return false;
     throw;
   }
 }

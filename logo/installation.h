@@ -29,8 +29,11 @@ class Installation {
   Text WindowsFile(const Text& relative) const { return settings_.WindowsDir + relative; }
   // RLE.ZIP as kavrin's listing command names it; FileError when missing.
   ArchiveRef Archive() const;
-  // RLE.ZIP, which need not exist yet.
+  // RLE.ZIP, which need not exist yet (its folder must).
   ArchiveRef ArchiveForChange() const;
+  // RLE.ZIP as a DOS path, LogoDir + "RLE.ZIP", whether or not it exists.
+  Text ArchiveDosPath() const;
+  // False when RLE.ZIP or its folder is missing.
   bool HasArchive() const;
   // Bytes of WIN.CNF and VGALOGO.LGO together; nullopt when either is missing.
   std::optional<uint64_t> PiecesBytes() const;

@@ -35,7 +35,9 @@ constexpr LogoCommand kCommands[] = {
      "A valid .RLE is taken as it is; any other picture is made as by make. Each gets\n"
      "a DOS name unique in RLE.ZIP (numbered, as SUNSET~1.RLE, when its own is taken;\n"
      "only --name replaces a member) and keeps the picture's file name in its comment.\n"
-     "A logo that is byte for byte a member already is not added again.\n",
+     "A logo that is byte for byte a member already is not added again. Where there\n"
+     "is no RLE.ZIP yet, it is set up: its folder, and the picture WIN.COM shows now\n"
+     "first as ORIGINAL.RLE, so that it stays in the rotation.\n",
      kAddOptions, 1, -1, &RunAdd, true},
     {"list", "", "the logos in the order the next kavrin runs install them",
      "Shows RLE.ZIP's rotation exactly as the next kavrin run reads it: the names in\n"

@@ -673,6 +673,114 @@ TEST(LogoAdd, ANameGivenReplacesThatMember) {
   EXPECT_EQ(RunLogo(drive, {"add", "--name=X.RLE", "new.rle", "new.rle"}).exit_code, 2);
 }
 
+// The first add on an installation without RLE.ZIP sets it up: the folder,
+// the picture WIN.COM shows first as ORIGINAL.RLE when it is a logo, and a
+// comment that makes the next run install the first picture given, while
+// the original stays in the rotation.
+TEST(LogoAdd, TheFirstAddSetsUpAnInstallationWithoutRleZip) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  const InstallationLayout layout;  // no pictures: no RLE folder, no RLE.ZIP
+  struct Case {
+    const char* name;
+    std::string win_com;        // "" for none
+    bool rle_folder;            // WINDOWS/RLE is there already
+    const char* warning;        // on standard error; "" for none
+    const char* members;        // as unzip lists them
+    std::vector<std::string> rotation;  // what the next runs install
+  };
+  const std::string pieces = layout.loader + layout.logo_code;
+  const std::vector<Case> cases = {
+      {"WithItsPicture", pieces + ValidLogo(1), false, "", "ORIGINAL.RLE\nZEBRA.RLE\nAPPLE.RLE\n",
+       {"ZEBRA.RLE", "APPLE.RLE", "ORIGINAL.RLE", "ZEBRA.RLE"}},
+      {"InAnEmptyFolder", pieces + ValidLogo(1), true, "", "ORIGINAL.RLE\nZEBRA.RLE\nAPPLE.RLE\n",
+       {"ZEBRA.RLE", "APPLE.RLE", "ORIGINAL.RLE"}},
+      {"NoPictureOfOurs", "MZ a WIN.COM of other pieces", false,
+       "does not begin with WIN.CNF and VGALOGO.LGO", "ZEBRA.RLE\nAPPLE.RLE\n",
+       {"ZEBRA.RLE", "APPLE.RLE", "ZEBRA.RLE"}},
+      {"NoLogo", pieces + kPngBytes, true, "its picture is not a valid logo",
+       "ZEBRA.RLE\nAPPLE.RLE\n", {"ZEBRA.RLE", "APPLE.RLE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    InstallationLayout own = layout;
+    own.win_com = c.win_com;
+    MakeInstallation(drive, own);
+    if (c.rle_folder) drive.Write("WINDOWS/RLE/.keep", "");
+    drive.Write("in/zebra.rle", ValidLogo(2));
+    drive.Write("in/apple.rle", ValidLogo(3));
+
+    const RunResult add = RunLogo(drive, {"add", "in/zebra.rle", "in/apple.rle"});
+    ASSERT_EQ(add.exit_code, 0) << add.err;
+    const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
+    EXPECT_EQ(Shell("unzip -Z1 " + zip).out, c.members);
+    EXPECT_TRUE(ArchiveTestsClean(zip));
+    if (*c.warning == 0) {
+      EXPECT_EQ(add.err, "");
+      EXPECT_TRUE(MemberBytes(zip, "ORIGINAL.RLE") == ValidLogo(1));
+      EXPECT_NE(add.out.find("with ORIGINAL.RLE, the picture WIN.COM shows now, and 2 logos\n"),
+                std::string::npos) << add.out;
+    } else {
+      EXPECT_EQ(add.err.rfind("kavrin-logo: \\WINDOWS\\WIN.COM (" + drive.Path("WINDOWS/WIN.COM") + "): ", 0), 0u)
+          << add.err;
+      EXPECT_NE(add.err.find(c.warning), std::string::npos) << add.err;
+      EXPECT_NE(add.err.find("; RLE.ZIP is set up without it\n"), std::string::npos) << add.err;
+    }
+    EXPECT_EQ(add.out.find("Made the folder") == std::string::npos, c.rle_folder) << add.out;
+    if (!c.rle_folder) {
+      EXPECT_NE(add.out.find("Made the folder \\WINDOWS\\RLE (" + drive.Path("WINDOWS/RLE") + ")\n"),
+                std::string::npos) << add.out;
+    }
+    EXPECT_NE(add.out.find("Made \\WINDOWS\\RLE\\RLE.ZIP (" + zip + ") with "), std::string::npos)
+        << add.out;
+    EXPECT_NE(add.out.find("The next kavrin run installs ZEBRA.RLE"), std::string::npos) << add.out;
+    EXPECT_NE(MemberComments(zip).find("ZEBRA.RLE: zebra.rle\n"), std::string::npos);
+    for (const std::string& picture : c.rotation) {
+      ASSERT_EQ(RunKavrin(drive, {"{*}"}).exit_code, 0);
+      EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == pieces + MemberBytes(zip, picture)) << picture;
+    }
+  }
+}
+
+// Where no installation is, or nothing could be added, nothing is made.
+TEST(LogoAdd, SetsUpNothingWithoutAnInstallationOrALogo) {
+  struct Case {
+    const char* name;
+    bool installation;
+    std::vector<std::string> args;
+    int exit_code;
+    const char* says;  // on standard error for 1, standard output for 0
+  };
+  const std::vector<Case> cases = {
+      {"NoWindows", false, {"add", "in/zebra.rle"}, 1,
+       "kavrin-logo: reading \\WINDOWS\\WIN.COM: Path not found; RLE.ZIP is set up only beside a "
+       "Windows installation, and drive C: is "},
+      {"NoWindowsThere", true, {"add", "--windows=\\WIN31", "in/zebra.rle"}, 1,
+       "kavrin-logo: reading \\WIN31\\WIN.COM: Path not found; "},
+      {"NoLogo", true, {"add", "in/notes.txt"}, 1, "in/notes.txt"},
+      {"OnlyTheOriginal", true, {"add", "in/original.rle"}, 0,
+       "in/original.rle: the same logo as ORIGINAL.RLE in \\WINDOWS\\RLE\\RLE.ZIP, not added again\n"
+       "Nothing added to \\WINDOWS\\RLE\\RLE.ZIP, which is not set up until a logo is added\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDrive drive;
+    InstallationLayout layout;
+    layout.win_com = layout.loader + layout.logo_code + ValidLogo(1);
+    if (c.installation) MakeInstallation(drive, layout);
+    drive.Write("in/zebra.rle", ValidLogo(2));
+    drive.Write("in/original.rle", ValidLogo(1));
+    drive.Write("in/notes.txt", "not a picture");
+    const std::vector<std::string> before = drive.Files();
+    const RunResult add = RunLogo(drive, c.args);
+    EXPECT_EQ(add.exit_code, c.exit_code) << add.out << add.err;
+    EXPECT_NE((c.exit_code == 0 ? add.out : add.err).find(c.says), std::string::npos)
+        << add.out << add.err;
+    EXPECT_EQ(drive.Files(), before);
+    EXPECT_FALSE(drive.Exists("WINDOWS/RLE")) << "no folder made";
+  }
+}
+
 // Ctrl-C while the logos are being made leaves RLE.ZIP as it was, and the
 // message says so after the lines of the pictures made so far.
 TEST(LogoAdd, AnInterruptWhileMakingSaysNothingWasAdded) {

@@ -177,7 +177,8 @@ TEST_F(ReadmeExamples, AFailedRunDoesNotStartDosBox) {
 }
 
 // A Windows folder as Windows' set-up leaves it has no RLE folder: the
-// sample drive without one stands for it, with the photos of a user's.
+// sample drive without one stands for an existing DOSBox C: folder, with
+// the photos of a user's. Its logo stays in the rotation as ORIGINAL.RLE.
 TEST_F(ReadmeExamples, OwnInstallationGetsTheLogosMadeOfItsPictures) {
   ASSERT_TRUE(HaveProgram("convert")) << "ImageMagick is missing: scripts/deps.sh installs it";
   ASSERT_TRUE(HaveProgram("unzip")) << "unzip is missing: scripts/deps.sh installs it";
@@ -193,9 +194,20 @@ TEST_F(ReadmeExamples, OwnInstallationGetsTheLogosMadeOfItsPictures) {
 
   RunBlock("own-installation");
   const std::string zip = home.Path("dos/WINDOWS/RLE/RLE.ZIP");
-  EXPECT_EQ(Shell("unzip -Z1 " + Quoted(zip)).out, "SKY.RLE\nSUN.RLE\n");
+  EXPECT_EQ(Shell("unzip -Z1 " + Quoted(zip)).out, "ORIGINAL.RLE\nSKY.RLE\nSUN.RLE\n");
+  const std::string pieces =
+      home.Read("dos/WINDOWS/SYSTEM/WIN.CNF") + home.Read("dos/WINDOWS/SYSTEM/VGALOGO.LGO");
+  EXPECT_TRUE(pieces + MemberBytes(zip, "ORIGINAL.RLE") == before);
   ExpectWinComHolds("dos/WINDOWS", "SKY.RLE");
   EXPECT_EQ(home.Read("dos/WINDOWS/WINCOM.SAV"), before);
+  // The runs after it go on through the rest, the original among them.
+  for (const char* picture : {"SUN.RLE", "ORIGINAL.RLE"}) {
+    RunOptions options;
+    options.cwd = home.Path("dos");
+    options.unset = {"COMSPEC", "DOSDRIVE_C"};
+    ASSERT_EQ(testing::Run({home.Path(".local/bin/kavrin"), "{*}"}, options).exit_code, 0);
+    ExpectWinComHolds("dos/WINDOWS", picture);
+  }
 }
 
 // The README's image, a disk with one FAT16 partition at sector 63 as DOS
