@@ -19,6 +19,7 @@
 
 #include "testing/fat_tools.h"
 #include "testing/installation_fixture.h"
+#include "testing/vga_screen.h"
 
 namespace kavrin::testing {
 namespace {
@@ -143,110 +144,6 @@ class InDosBox : public ::testing::Test {
   DosBox dosbox;
   std::string loader, routine;
 };
-
-// The screen as "WIN /D" writes it to PLANES.DMP: four planes of 640 x 480
-// pixels, a bit each, the attribute controller's registers 0 to 14h and
-// the DAC's 256 entries of 6-bit red, green and blue.
-class Screen {
- public:
-  static constexpr int kWidth = 640, kHeight = 480;
-  static constexpr size_t kPlane = kWidth * kHeight / 8, kAttributes = 0x15;
-  explicit Screen(std::string dump) : dump_(std::move(dump)) {}
-  bool Whole() const { return dump_.size() == 4 * kPlane + kAttributes + 256 * 3; }
-
-  int Index(int x, int y) const {
-    const size_t byte = static_cast<size_t>(y) * kWidth / 8 + x / 8;
-    int index = 0;
-    for (int plane = 0; plane < 4; ++plane)
-      index |= (static_cast<uint8_t>(dump_[plane * kPlane + byte]) >> (7 - x % 8) & 1) << plane;
-    return index;
-  }
-  // The DAC entry a pixel value shows: its palette register, completed by
-  // the colour select register as the mode control register says.
-  std::string Colour(int index) const {
-    const int palette = Attribute(index), select = Attribute(0x14);
-    const int entry = Attribute(0x10) & 0x80
-                          ? (select & 0x0F) << 4 | (palette & 0x0F)
-                          : (select & 0x0C) << 4 | (palette & 0x3F);
-    return dump_.substr(4 * kPlane + kAttributes + 3 * entry, 3);
-  }
-
- private:
-  int Attribute(int i) const { return static_cast<uint8_t>(dump_[4 * kPlane + i]); }
-  std::string dump_;
-};
-
-// A picture as a peer decodes it: 8-bit red, green and blue a pixel, top
-// line first, and the colour table index of each pixel where the peer
-// gives it.
-struct Decoded {
-  int width = 0, height = 0;
-  std::string rgb, index;
-};
-
-Decoded ReadBack(const std::string& size, std::string bytes, bool with_index) {
-  Decoded d;
-  std::istringstream(size) >> d.width >> d.height;
-  const size_t pixels = static_cast<size_t>(d.width) * d.height;
-  if (with_index) d.index = bytes.substr(0, pixels);
-  d.rgb = bytes.substr(with_index ? pixels : 0);
-  EXPECT_EQ(d.rgb.size(), 3 * pixels) << size;
-  return d;
-}
-
-Decoded PillowDecodes(const TempDrive& scratch, const std::string& picture) {
-  scratch.Write("picture.rle", picture);
-  scratch.Write("decode.py",
-                "import sys\n"
-                "from PIL import Image\n"
-                "im = Image.open(sys.argv[1])\n"
-                "im.load()\n"
-                "assert im.mode == 'P', im.mode\n"
-                "with open(sys.argv[2], 'wb') as out:\n"
-                "    out.write(im.tobytes())\n"
-                "    out.write(im.convert('RGB').tobytes())\n"
-                "print(im.size[0], im.size[1])\n");
-  const RunResult run = Shell("python3 decode.py picture.rle decoded", scratch.root());
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  return ReadBack(run.out, scratch.Read("decoded"), true);
-}
-
-Decoded MagickDecodes(const TempDrive& scratch, const std::string& picture) {
-  scratch.Write("picture.bmp", picture);
-  const RunResult run = Shell(
-      "identify -format '%w %h' bmp:picture.bmp && convert bmp:picture.bmp -depth 8 rgb:decoded",
-      scratch.root());
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  return ReadBack(run.out, scratch.Read("decoded"), false);
-}
-
-// Where the screen is not what the peer decoded: the picture from the top
-// left corner, cut at the screen's edges, black pixel value 0 around it.
-// Empty when every pixel is right.
-std::string Differences(const Screen& screen, const Decoded& picture) {
-  for (int y = 0; y < Screen::kHeight; ++y) {
-    for (int x = 0; x < Screen::kWidth; ++x) {
-      const int index = screen.Index(x, y);
-      const std::string at = "pixel " + std::to_string(x) + "," + std::to_string(y) + ": ";
-      if (x >= picture.width || y >= picture.height) {
-        if (index != 0) return at + "value " + std::to_string(index) + " outside the picture";
-        continue;
-      }
-      const size_t pixel = static_cast<size_t>(y) * picture.width + x;
-      if (!picture.index.empty() && index != static_cast<uint8_t>(picture.index[pixel]))
-        return at + "value " + std::to_string(index) + ", the picture has " +
-               std::to_string(static_cast<uint8_t>(picture.index[pixel]));
-      const std::string shown = screen.Colour(index);
-      for (int c = 0; c < 3; ++c) {
-        if (static_cast<uint8_t>(shown[c]) != static_cast<uint8_t>(picture.rgb[3 * pixel + c]) >> 2)
-          return at + "colour component " + std::to_string(c) + " is " +
-                 std::to_string(static_cast<uint8_t>(shown[c])) + ", the picture's is " +
-                 std::to_string(static_cast<uint8_t>(picture.rgb[3 * pixel + c]));
-      }
-    }
-  }
-  return "";
-}
 
 // A 4-bit run-length bitmap of the given codes: the file and information
 // headers, then a colour table of 0xRRGGBB colours.
@@ -419,9 +316,9 @@ TEST_F(InDosBox, TheLogoRoutineDrawsThePictureWithItsOwnPalette) {
     const std::string said = dosbox.d().Read("d/" + c.name + ".TXT");
     EXPECT_NE(said.find("Picture is whole"), std::string::npos) << said;
     EXPECT_EQ(said.find("exit code"), std::string::npos) << said;
-    const Screen screen(dosbox.d().Read("d/" + c.name + ".DMP"));
+    const VgaScreen screen(dosbox.d().Read("d/" + c.name + ".DMP"));
     ASSERT_TRUE(screen.Whole()) << "no whole PLANES.DMP";
-    const Decoded decoded =
+    const DecodedPicture decoded =
         c.by_pillow ? PillowDecodes(scratch, c.picture) : MagickDecodes(scratch, c.picture);
     EXPECT_EQ(Differences(screen, decoded), "");
   }
