@@ -327,6 +327,23 @@ std::string DosFileSystem::PathForWrite(const Text& dos_path) const {
   return *Locate(dos_path, false);
 }
 
+std::string DosFileSystem::HostPathOf(const Text& dos_path) const noexcept {
+  try {
+    const DosPath path = ParseDosPath(dos_path, drives_);
+    if (path.null_device) return kNullDevice;
+    std::string host = drives_.Root(path.drive);
+    bool found = IsHostFolder(host);
+    for (const Text& component : path.components) {
+      const auto entry = found ? ExistingEntry(host, component, drives_.utf8_names()) : std::nullopt;
+      host = JoinHost(host, entry ? *entry : component);
+      found = entry && IsHostFolder(host);
+    }
+    return host;
+  } catch (...) {
+    return "";
+  }
+}
+
 std::vector<DosEntry> DosFileSystem::FindMatching(const Text& dos_pattern) const {
   const DosPath path = ParseDosPattern(dos_pattern, drives_);
   if (path.components.empty()) ThrowDos(dos::kBadFileName);

@@ -105,6 +105,11 @@ class DosFileSystem {
   // 76 when the folder is missing; an empty list when nothing matches.
   std::vector<DosEntry> FindMatching(const Text& dos_pattern) const;
   bool IsNullDevice(const Text& dos_path) const;
+  // For messages: the host path a DOS path stands for, whether or not it
+  // exists: the existing entries' host names, then the rest in upper-case
+  // 8.3 form from the first missing one on. "" for a bad name or an
+  // unmapped drive. Throws nothing.
+  std::string HostPathOf(const Text& dos_path) const noexcept;
   // The DOS current directory as "C:\SUB" (no trailing backslash but root).
   Text CurrentDirectory() const;
   const DriveMap& drives() const { return drives_; }

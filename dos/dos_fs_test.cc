@@ -156,6 +156,23 @@ TEST_F(DosFileSystemTest, MissingPartsGiveTheirCodes) {
   }
 }
 
+// What a message gives as the host path, found or not.
+TEST_F(DosFileSystemTest, HostPathOfFollowsTheHostNamesAsFarAsTheyGo) {
+  const struct { Text path; std::string host; } cases[] = {
+      {"\\WINDOWS\\SYSTEM\\WIN.CNF", root_.Path("Windows/System/win.cnf")},
+      {"\\windows\\rle\\rle.zip", root_.Path("Windows/RLE/RLE.ZIP")},
+      {"\\WINDOWS\\NEW\\RLE\\RLE.ZIP", root_.Path("Windows/NEW/RLE/RLE.ZIP")},
+      {"\\WINDOWS\\WIN.COM\\X", root_.Path("Windows/win.com/X")},
+      {"\\WINDOWS\\LANDSCAPE.RLE", root_.Path("Windows/LANDSCAP.RLE")},
+      {"E:\\WIN.COM", ""},
+      {"\\WIN*.COM", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fs().HostPathOf(c.path), c.host) << c.path;
+  DriveMap gone;
+  gone.Map('C', root_.Path("gone"));
+  EXPECT_EQ(DosFileSystem(gone).HostPathOf("\\WINDOWS"), root_.Path("gone/WINDOWS"));
+}
+
 TEST_F(DosFileSystemTest, NullDeviceInAnyExistingFolder) {
   EXPECT_EQ(Fs().FindExisting("\\WINDOWS\\NUL.TXT"), "/dev/null");
   EXPECT_EQ(Fs("\\WINDOWS\\").PathForWrite("nul"), "/dev/null");

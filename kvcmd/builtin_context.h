@@ -21,8 +21,10 @@ struct BuiltinContext {
 using BuiltinRun = void (*)(const Text& tail, const BuiltinContext& context);
 
 // "File not found - NAME", "Path not found - NAME", or for other codes
-// "<operation> NAME: <reason>" (DosErrorReason).
-Text FileErrorMessage(const char* operation, const Text& name, const DosError& error);
+// "<operation> NAME: <reason>" (DosErrorReason); NAME is followed by
+// " (HOST)" when the host path says more than the name does.
+Text FileErrorMessage(const char* operation, const Text& name, const DosError& error,
+                      const std::string& host_path = "");
 
 // Runs action; a DosError from it (not an OutputError) is reported on err
 // as a failure of operation on name. True when action succeeded.
@@ -35,7 +37,7 @@ bool Attempt(const BuiltinContext& context, const char* operation,
   } catch (const OutputError&) {
     throw;
   } catch (const DosError& e) {
-    WriteLine(context.err, FileErrorMessage(operation, name, e));
+    WriteLine(context.err, FileErrorMessage(operation, name, e, context.fs.HostPathOf(name)));
     return false;
   }
 }

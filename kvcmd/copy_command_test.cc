@@ -70,7 +70,7 @@ TEST(CopyTest, MissingMiddleSourceKeepsTheOldDestination) {
   const auto before = c.drive().Files();
   c.Run(RunCopy, " /B \\WINDOWS\\SYSTEM\\win.cnf+B.RLE+\\WINDOWS\\SYSTEM\\vgalogo.lgo "
                  "\\WINDOWS\\WIN.COM");
-  EXPECT_EQ(c.err(), "File not found - B.RLE\r\n");
+  EXPECT_EQ(c.err(), "File not found - B.RLE ($C/B.RLE)\r\n");
   EXPECT_EQ(c.out(), kNoneCopied);
   EXPECT_EQ(c.drive().Read("WINDOWS/WIN.COM"), kBinary);
   EXPECT_EQ(c.drive().Files(), before);
@@ -84,13 +84,13 @@ TEST(CopyTest, RefusalsCopyNothing) {
   CommandTestDrive c;
   c.drive().Write("A", "a");
   c.drive().Write("SUB/B", "b");
-  for (const Case& e : {Case{" A NOSUCH\\B", "Path not found - NOSUCH\\B\r\n"},
+  for (const Case& e : {Case{" A NOSUCH\\B", "Path not found - NOSUCH\\B ($C/NOSUCH/B)\r\n"},
                         Case{" A a", "File cannot be copied onto itself\r\n"},
                         Case{" A", "File cannot be copied onto itself\r\n"},
                         Case{" A C:\\", "File cannot be copied onto itself\r\n"},
                         Case{" SUB\\B SUB", "File cannot be copied onto itself\r\n"},
-                        Case{" SUB X", "Read SUB: Path/File access error\r\n"},
-                        Case{" A+NOSUCH\\B X", "Path not found - NOSUCH\\B\r\n"},
+                        Case{" SUB X", "Read SUB ($C/SUB): Path/File access error\r\n"},
+                        Case{" A+NOSUCH\\B X", "Path not found - NOSUCH\\B ($C/NOSUCH/B)\r\n"},
                         Case{" *.* X", "Read *.*: Bad file name\r\n"}}) {
     c.Run(RunCopy, e.tail);
     EXPECT_EQ(c.err(), e.err) << e.tail;
@@ -144,7 +144,8 @@ TEST(CopyTest, RefusesAReadOnlyDestinationAndADanglingLink) {
   for (const char* destination : {"WIN.COM", "LINK.COM"}) {
     SCOPED_TRACE(destination);
     c.Run(RunCopy, std::string(" /B B.RLE ") + destination);
-    EXPECT_EQ(c.err(), std::string("Create ") + destination + ": Path/File access error\r\n");
+    EXPECT_EQ(c.err(), std::string("Create ") + destination + " ($C/" + destination +
+                           "): Path/File access error\r\n");
     EXPECT_EQ(c.out(), kNoneCopied);
   }
   EXPECT_EQ(c.drive().Read("WIN.COM"), "OLD");
@@ -180,7 +181,7 @@ TEST(CopyTest, FullDiskKeepsTheOldDestinationAndLeavesNoTemporary) {
   if (!disk.why_not().empty()) GTEST_SKIP() << disk.why_not();
   c.drive().Write("D/WIN.COM", kBinary);
   c.Run(RunCopy, " /B D\\WIN.COM+BIG.RLE D\\WIN.COM");
-  EXPECT_EQ(c.err(), "Write D\\WIN.COM: Disk full\r\n");
+  EXPECT_EQ(c.err(), "Write D\\WIN.COM ($C/D/WIN.COM): Disk full\r\n");
   EXPECT_EQ(c.out(), kNoneCopied);
   EXPECT_EQ(c.drive().Read("D/WIN.COM"), kBinary);
   EXPECT_EQ(c.drive().Files(), (std::vector<std::string>{"BIG.RLE", "D/WIN.COM"}));

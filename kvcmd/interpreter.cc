@@ -32,7 +32,7 @@ UniqueFd OpenRedirection(const DosFileSystem& fs, const Text& name, bool output,
     return UniqueFd(
         OpenPlainFile(host, flags, output ? HostOp::kOpenWrite : HostOp::kOpenRead));
   } catch (const DosError& e) {
-    WriteLine(err, FileErrorMessage(output ? "Create" : "Read", name, e));
+    WriteLine(err, FileErrorMessage(output ? "Create" : "Read", name, e, fs.HostPathOf(name)));
     return UniqueFd();
   }
 }
@@ -54,7 +54,7 @@ void RunStep(const Step& step, const DosFileSystem& fs,
     try {
       step.builtin->builtin->run(step.builtin->tail, {fs, out, err});
     } catch (const OutputError& e) {
-      WriteLine(err, FileErrorMessage("Write", out_name, e));
+      WriteLine(err, FileErrorMessage("Write", out_name, e, fs.HostPathOf(out_name)));
     }
     return;
   }

@@ -41,7 +41,9 @@ class InterpreterTest : public ::testing::Test {
     options.cwd = drive_.root();
     options.env = env;
     options.unset = {"DOSDRIVE_C"};
-    return testing::Run({testing::Program("kvcmd"), "/C", text}, options);
+    RunResult run = testing::Run({testing::Program("kvcmd"), "/C", text}, options);
+    run.err = testing::WithDriveAs$C(run.err, drive_.root());
+    return run;
   }
   TempDrive drive_;
   TempDrive tools_;
@@ -100,7 +102,7 @@ TEST_F(InterpreterTest, SummaryCanBeHiddenButNotTheError) {
   drive_.Write("WINDOWS/SYSTEM/WIN.CNF", "loader");
   const RunResult r = Kvcmd("copy \\WINDOWS\\win.com \\WINDOWS\\wincom.sav > nul");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "File not found - \\WINDOWS\\win.com\r\n");
+  EXPECT_EQ(r.err, "File not found - \\WINDOWS\\win.com ($C/WINDOWS/WIN.COM)\r\n");
   drive_.Write("WINDOWS/WIN.COM", "MZ");
   const RunResult ok = Kvcmd("copy \\WINDOWS\\win.com \\WINDOWS\\wincom.sav");
   EXPECT_EQ(ok.out, "        1 file(s) copied\r\n");
@@ -118,11 +120,11 @@ TEST_F(InterpreterTest, RefusedLinesRunNothingAndCreateNothing) {
                         Case{"ECHO x | nosuch > OUT.TXT", "Bad command or file name\r\n"},
                         Case{"RECORD -Z X\\RLE | nosuch > OUT.TXT",
                              "Bad command or file name\r\n"},
-                        Case{"record < MISSING > OUT.TXT", "File not found - MISSING\r\n"},
+                        Case{"record < MISSING > OUT.TXT", "File not found - MISSING ($C/MISSING)\r\n"},
                         Case{"ECHO x |", "Syntax error\r\n"},
                         Case{"ECHO x | | record > OUT.TXT", "Syntax error\r\n"},
                         Case{"ECHO x >", "Syntax error\r\n"},
-                        Case{"ECHO x > NOSUCH\\OUT.TXT", "Path not found - NOSUCH\\OUT.TXT\r\n"}}) {
+                        Case{"ECHO x > NOSUCH\\OUT.TXT", "Path not found - NOSUCH\\OUT.TXT ($C/NOSUCH/OUT.TXT)\r\n"}}) {
     const RunResult r = Kvcmd(c.text);
     EXPECT_EQ(r.exit_code, 1) << c.text;
     EXPECT_EQ(r.err, c.err) << c.text;
@@ -157,15 +159,15 @@ TEST_F(InterpreterTest, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
   ASSERT_EQ(::symlink("/dev/zero", drive_.Path("ZERO.RLE").c_str()), 0);
   drive_.Write("DIR/X", "x");
   for (const Case& c :
-       {Case{"COPY /B A+PIPE.RLE WIN.COM", "Read PIPE.RLE: Path/File access error\r\n"},
-        Case{"COPY ZERO.RLE WIN.COM", "Read ZERO.RLE: Path/File access error\r\n"},
-        Case{"COPY DIR WIN.COM", "Read DIR: Path/File access error\r\n"},
-        Case{"TYPE PIPE.RLE", "Read PIPE.RLE: Path/File access error\r\n"},
-        Case{"TYPE ZERO.RLE", "Read ZERO.RLE: Path/File access error\r\n"},
-        Case{"ECHO x > PIPE.RLE", "Create PIPE.RLE: Path/File access error\r\n"},
-        Case{"ECHO x > ZERO.RLE", "Create ZERO.RLE: Path/File access error\r\n"},
-        Case{"record < PIPE.RLE", "Read PIPE.RLE: Path/File access error\r\n"},
-        Case{"record < ZERO.RLE", "Read ZERO.RLE: Path/File access error\r\n"}}) {
+       {Case{"COPY /B A+PIPE.RLE WIN.COM", "Read PIPE.RLE ($C/PIPE.RLE): Path/File access error\r\n"},
+        Case{"COPY ZERO.RLE WIN.COM", "Read ZERO.RLE ($C/ZERO.RLE): Path/File access error\r\n"},
+        Case{"COPY DIR WIN.COM", "Read DIR ($C/DIR): Path/File access error\r\n"},
+        Case{"TYPE PIPE.RLE", "Read PIPE.RLE ($C/PIPE.RLE): Path/File access error\r\n"},
+        Case{"TYPE ZERO.RLE", "Read ZERO.RLE ($C/ZERO.RLE): Path/File access error\r\n"},
+        Case{"ECHO x > PIPE.RLE", "Create PIPE.RLE ($C/PIPE.RLE): Path/File access error\r\n"},
+        Case{"ECHO x > ZERO.RLE", "Create ZERO.RLE ($C/ZERO.RLE): Path/File access error\r\n"},
+        Case{"record < PIPE.RLE", "Read PIPE.RLE ($C/PIPE.RLE): Path/File access error\r\n"},
+        Case{"record < ZERO.RLE", "Read ZERO.RLE ($C/ZERO.RLE): Path/File access error\r\n"}}) {
     const RunResult r = Kvcmd(c.text);
     EXPECT_EQ(r.err, c.err) << c.text;
   }
@@ -189,11 +191,11 @@ TEST_F(InterpreterTest, ReadOnlyFilesAndDanglingLinksAreNotWritten) {
   ASSERT_EQ(::symlink(outside.Path("GONE").c_str(), drive_.Path("DANGLING").c_str()), 0);
   ASSERT_EQ(::symlink(outside.Path("TARGET").c_str(), drive_.Path("LINKED").c_str()), 0);
   for (const Case& c :
-       {Case{"ECHO x > LOCKED.TXT", "Create LOCKED.TXT: Path/File access error\r\n"},
-        Case{"ECHO x >> LOCKED.TXT", "Create LOCKED.TXT: Path/File access error\r\n"},
-        Case{"ECHO x > DANGLING", "Create DANGLING: Path/File access error\r\n"},
-        Case{"COPY B.RLE DANGLING > NUL", "Create DANGLING: Path/File access error\r\n"},
-        Case{"DEL LOCKED.TXT", "Delete LOCKED.TXT: Path/File access error\r\n"},
+       {Case{"ECHO x > LOCKED.TXT", "Create LOCKED.TXT ($C/LOCKED.TXT): Path/File access error\r\n"},
+        Case{"ECHO x >> LOCKED.TXT", "Create LOCKED.TXT ($C/LOCKED.TXT): Path/File access error\r\n"},
+        Case{"ECHO x > DANGLING", "Create DANGLING ($C/DANGLING): Path/File access error\r\n"},
+        Case{"COPY B.RLE DANGLING > NUL", "Create DANGLING ($C/DANGLING): Path/File access error\r\n"},
+        Case{"DEL LOCKED.TXT", "Delete LOCKED.TXT ($C/LOCKED.TXT): Path/File access error\r\n"},
         Case{"ECHO new> LINKED", ""}}) {
     const RunResult r = Kvcmd(c.text);
     EXPECT_EQ(r.err, c.err) << c.text;
@@ -216,7 +218,8 @@ TEST_F(InterpreterTest, CopyPastTheFileSizeLimitFailsAndLeavesNoTemporary) {
        testing::Program("kvcmd")},
       options);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "Write WIN.COM: Device I/O error (file too large)\r\n");
+  EXPECT_EQ(testing::WithDriveAs$C(r.err, drive_.root()),
+            "Write WIN.COM ($C/WIN.COM): Device I/O error (file too large)\r\n");
   EXPECT_EQ(drive_.Read("WIN.COM"), "OLD");
   EXPECT_EQ(drive_.Files(), (std::vector<std::string>{"BIG.RLE", "WIN.COM"}));
 }

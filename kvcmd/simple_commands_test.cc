@@ -63,14 +63,14 @@ TEST(SimpleCommandsTest, RefusalsNameTheFile) {
   c.drive().Write("SUB/KEEP", "x");
   c.drive().Write("SUB/LOCKED", "x");
   ASSERT_EQ(::chmod(c.drive().Path("SUB/LOCKED").c_str(), 0444), 0);  // root too
-  for (const Case& e : {Case{RunType, " MISSING.TXT", "File not found - MISSING.TXT\r\n"},
-                        Case{RunType, " NOSUCH\\A.TXT", "Path not found - NOSUCH\\A.TXT\r\n"},
+  for (const Case& e : {Case{RunType, " MISSING.TXT", "File not found - MISSING.TXT ($C/MISSING.TXT)\r\n"},
+                        Case{RunType, " NOSUCH\\A.TXT", "Path not found - NOSUCH\\A.TXT ($C/NOSUCH/A.TXT)\r\n"},
                         Case{RunType, "", "Required parameter missing\r\n"},
                         Case{RunType, " a b", "Too many parameters - b\r\n"},
-                        Case{RunDel, " B.RLE", "File not found - B.RLE\r\n"},
-                        Case{RunDel, " SUB", "Delete SUB: Path/File access error\r\n"},
+                        Case{RunDel, " B.RLE", "File not found - B.RLE ($C/B.RLE)\r\n"},
+                        Case{RunDel, " SUB", "Delete SUB ($C/SUB): Path/File access error\r\n"},
                         Case{RunDel, " *.*", "Delete *.*: Bad file name\r\n"},
-                        Case{RunDel, " SUB\\LOCKED", "Delete SUB\\LOCKED: Path/File access error\r\n"},
+                        Case{RunDel, " SUB\\LOCKED", "Delete SUB\\LOCKED ($C/SUB/LOCKED): Path/File access error\r\n"},
                         Case{RunDel, " NUL", ""}}) {
     c.Run(e.command, e.tail);
     EXPECT_EQ(c.err(), e.err) << e.tail;

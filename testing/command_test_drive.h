@@ -20,7 +20,8 @@ class CommandTestDrive {
   const testing::TempDrive& drive() const { return drive_; }
   const DosFileSystem& fs() const { return fs_; }
   const std::string& out() const { return out_.text(); }
-  const std::string& err() const { return err_.text(); }
+  // With the drive's host folder written as $C, as messages give host paths.
+  std::string err() const { return testing::WithDriveAs$C(err_.text(), drive_.root()); }
 
  private:
   static DriveMap Drives(const std::string& root) {

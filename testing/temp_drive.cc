@@ -178,6 +178,12 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
+std::string WithDriveAs$C(std::string text, const std::string& root) {
+  for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at + 2))
+    text.replace(at, root.size(), "$C");
+  return text;
+}
+
 bool HaveProgram(const std::string& name) {
   return Shell("command -v " + name + " >/dev/null").exit_code == 0;
 }

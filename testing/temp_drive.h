@@ -70,6 +70,10 @@ std::string ProgramNobodyCanRun(const std::string& name);
 // Runs a shell command line (for peers such as zip and unzip); its output.
 RunResult Shell(const std::string& command_line, const std::string& cwd = "");
 
+// text with every occurrence of root written as "$C": messages that give
+// host paths, compared with a fixed text.
+std::string WithDriveAs$C(std::string text, const std::string& root);
+
 // Whether a peer program is on the PATH.
 bool HaveProgram(const std::string& name);
 

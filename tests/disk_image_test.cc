@@ -262,7 +262,11 @@ TEST_P(ReadOnlyImage, IsReportedAsOnAFolderAndNotWritten) {
     const RunResult on_folder = RunKavrin(folder, {});
     const RunResult on_image = RunOnImage(image.path);
     EXPECT_EQ(on_image.out, on_folder.out);
-    EXPECT_EQ(on_image.err, on_folder.err);
+    // On a folder a last line names its host paths; the image's copies
+    // would say nothing to the user, so there is none.
+    const size_t reason = on_folder.err.rfind("kavrin: error 75 ");
+    ASSERT_NE(reason, std::string::npos) << on_folder.err;
+    EXPECT_EQ(on_image.err, on_folder.err.substr(0, reason));
     EXPECT_EQ(on_image.exit_code, on_folder.exit_code);
     EXPECT_TRUE(scratch.Read("win31.img") == before) << "the image changed";
     ASSERT_EQ(Shell(c.undo).exit_code, 0);

@@ -180,7 +180,7 @@ TEST_P(FullDisk, LeavesOldFilesWholeAndSaysWhatFailed) {
   for (const char* p = c.out; *p; ++p) out += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
   EXPECT_EQ(run.out, out);
   std::string told;
-  for (const char ch : run.err) if (ch != '\r') told += ch;
+  for (const char ch : WithDriveAs$C(run.err, drive.root())) if (ch != '\r') told += ch;
   for (const char* line : c.told)
     EXPECT_NE(told.find(std::string(line) + "\n"), std::string::npos) << told;
   ExpectWholeFiles(drive, layout);
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"backup", false, false, 100 * 1024,
                      "\nSaving \\WINDOWS\\WIN.COM as \\WINDOWS\\WINCOM.SAV  --  "
                      "This is only done once!\n",
-                     {"Write \\WINDOWS\\wincom.sav: Disk full"}},
+                     {"Write \\WINDOWS\\wincom.sav ($C/WINDOWS/WINCOM.SAV): Disk full"}},
         // Nothing is listed, so nothing is chosen.
         FullDiskCase{"listing", true, false, 0,
                      "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP\n",
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                      " \nError =  53   @ Line =  400 \n \n",
                      {"PKUNZIP: writing B.RLE: Disk full"}},
         FullDiskCase{"rebuild", true, false, 200 * 1024, "",
-                     {"Write \\WINDOWS\\WIN.COM: Disk full"}}),
+                     {"Write \\WINDOWS\\WIN.COM ($C/WINDOWS/WIN.COM): Disk full"}}),
     [](const auto& info) { return std::string(info.param.moment); });
 
 // Under a file-size limit a write past it fails: no program dies of

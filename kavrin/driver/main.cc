@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "image/image_drive.h"
 #include "image/image_error.h"
 #include "kavrin/driver/command_words.h"
+#include "kavrin/driver/host_facts.h"
 #include "kavrin/driver/host_words.h"
 #include "kavrin/driver/logo_steps.h"
 #include "kavrin/driver/run_driver.h"
@@ -80,6 +82,16 @@ int main(int argc, char** argv) {
     kavrin::Printer printer(console);
     kavrin::RunDriver driver(services, printer, tail, kavrin::RealLogoSteps());
     const int status = driver.Run();
+    // The report keeps its own words; what it stands for on this host
+    // (folders, the host's refusal) goes beside it. On a disk image the
+    // folders are the run's own copies, which say nothing to the user.
+    if (driver.failure() && !image) {
+      console.Flush();
+      const kavrin::HostFacts facts = kavrin::GatherHostFacts(
+          fs, driver.settings(), *driver.failure(), std::getenv("DOSDRIVE_C") != nullptr);
+      std::fprintf(stderr, "kavrin: %s\n",
+                   kavrin::FailureReason(*driver.failure(), driver.settings(), facts).c_str());
+    }
     if (image) image->WriteBack();
     return status;
   } catch (const kavrin::ImageError& e) {

@@ -31,6 +31,9 @@ int RunDriver::Run() {
     // Reporting a failed shutdown leads to the shutdown again; a second
     // failure there would go round for ever.
     if (in_shutdown_ && ++failed_shutdowns_ > 1) return kExitHandled;
+    if (!failure_ && state_.StepNumber != step::kTestBackup) {
+      failure_ = ReportedFailure{*code, state_.StepNumber};
+    }
     try {
       switch (trap.Handle(*code, state_.StepNumber, cause_)) {
         case TrapOutcome::kContinueAtWinComTest:
@@ -95,6 +98,7 @@ void RunDriver::FromWinComTest() {
   state_.StepNumber = step::kInstall;
   steps_.read_listing(settings_, state_, services_, printer_);
   if (state_.Catalogue.count() == 0) {
+    if (!failure_) failure_ = ReportedFailure{0, step::kInstall, /*no_logos=*/true};
     AlertTone(services_.sound, state_);
     printer_.PrintLine(Join(Join("No RLE's found -- looking for ", settings_.LogoDir), "RLE.ZIP"));
   } else {

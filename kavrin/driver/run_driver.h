@@ -7,6 +7,7 @@
 
 #include "kavrin/driver/logo_steps.h"
 #include "kavrin/failure/error_trap.h"
+#include "kavrin/failure/failure_reason.h"
 #include "kavrin/platform/console.h"
 #include "kavrin/platform/services.h"
 #include "kavrin/run/run_state.h"
@@ -33,6 +34,9 @@ class RunDriver {
 
   const Settings& settings() const { return settings_; }
   const RunState& state() const { return state_; }
+  // The first failure the run reported, if any (a missing WINCOM.SAV is
+  // none): what a reason on standard error is told from.
+  const std::optional<ReportedFailure>& failure() const { return failure_; }
 
  private:
   enum class Resume { kStart, kWinComTest, kShutdown };
@@ -55,6 +59,7 @@ class RunDriver {
   FailureCause cause_ = FailureCause::kOperation;
   bool in_shutdown_ = false;
   int failed_shutdowns_ = 0;
+  std::optional<ReportedFailure> failure_;
 };
 
 }  // namespace kavrin
