@@ -247,7 +247,7 @@ TEST(FileSizeLimit, LeavesOldFilesWholeAndNoTemporary) {
        " \r\nError =  57   @ Line =  400 \r\n \r\n",
        "PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP: Device I/O error (file too large)"},
       {"rebuild", 200000, 200 * 1024, 1, "B.RLE", "",
-       "Write \\WINDOWS\\WIN.COM: Device I/O error (file too large)"},
+       "Write \\WINDOWS\\WIN.COM ($C/WINDOWS/WIN.COM): Device I/O error (file too large)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.moment);
@@ -261,7 +261,8 @@ TEST(FileSizeLimit, LeavesOldFilesWholeAndNoTemporary) {
       const RunResult result = RunKavrin(drive, {"{*}"}, options);
       EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
       EXPECT_EQ(result.out, c.out);
-      EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
+      EXPECT_NE(WithDriveAs$C(result.err, drive.root()).find(c.told), std::string::npos)
+          << result.err;
       ExpectWholeFiles(drive, layout);
       EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == layout.win_com) << "WIN.COM changed";
     }

@@ -80,7 +80,7 @@ TEST_F(DebianPackage, InstallsRunsAndRemovesCleanly) {
   ASSERT_EQ(installed.exit_code, 0) << installed.out;
   EXPECT_EQ(installed.out.find("dependency problems"), std::string::npos) << installed.out;
 
-  for (const std::string& program :
+  for (const char* program :
        {"bin/kavrin", "bin/kavrin-logo", "bin/kavrin-samplegen", "libexec/kavrin/kvcmd",
         "libexec/kavrin/pkzip", "libexec/kavrin/pkunzip", "libexec/kavrin/pkzip-add"})
     EXPECT_TRUE(std::filesystem::exists(Installed(program))) << program;

@@ -20,7 +20,8 @@ bool EndsInComment(std::string_view end, const Text& comment) {
   if (end.size() != CommentEndSize(comment) || end.substr(0, 4) != kEndSignature) return false;
   const auto low = static_cast<uint8_t>(end[kCommentLengthAt]);
   const auto high = static_cast<uint8_t>(end[kCommentLengthAt + 1]);
-  return (low | high << 8) == comment.size() && end.substr(kEndRecordSize) == comment;
+  return static_cast<size_t>(low | high << 8) == comment.size() &&
+         end.substr(kEndRecordSize) == comment;
 }
 
 void CheckRecordedComment(const Text& archive, const Text& comment, Files& files) {
