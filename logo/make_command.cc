@@ -51,6 +51,7 @@ int RunMake(const LogoContext& context, const Invocation& invocation) {
   Naming("writing", output, [&] {
     ReplaceHostFile(output, {reinterpret_cast<const char*>(made.bytes.data()), made.bytes.size()});
   });
+  if (!made.note.empty()) context.err << "kavrin-logo: " << image << ": " << made.note << "\n";
   context.out << output << ": " << ReportLine(made.report, options.dither) << "\n";
   if (InDosCurrentDirectory(context.fs, output)) {
     context.err << "kavrin-logo: warning: " << output

@@ -1,49 +1,14 @@
 #include "logo/make/fit_image.h"
 
-#include <vips/vips.h>
-
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "logo/make/make_error.h"
+#include "logo/make/picture_loader.h"
+#include "logo/make/vips_image.h"
 
 namespace kavrin {
 namespace {
-
-// libvips must be started once in the process before its first use.
-void StartVips() {
-  static std::once_flag started;
-  std::call_once(started, [] {
-    if (VIPS_INIT("kavrin-logo") != 0) throw MakeError("cannot start libvips");
-  });
-}
-
-// Owns one libvips image reference.
-class Image {
- public:
-  Image() = default;
-  explicit Image(VipsImage* image) : image_(image) {}
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-  ~Image() {
-    if (image_ != nullptr) g_object_unref(image_);
-  }
-  VipsImage** out() { return &image_; }
-  VipsImage* get() const { return image_; }
-
- private:
-  VipsImage* image_ = nullptr;
-};
-
-[[noreturn]] void Fail(const std::string& name) {
-  std::string reason = vips_error_buffer();
-  vips_error_clear();
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-  if (const size_t line = reason.find('\n'); line != std::string::npos) reason.resize(line);
-  if (reason.empty()) reason = "not a picture libvips can read";
-  throw MakeError("cannot read " + name + ": " + reason);
-}
 
 VipsArrayDouble* Colour(Rgb c) {
   return vips_array_double_newv(3, double(c.r), double(c.g), double(c.b));
@@ -51,18 +16,18 @@ VipsArrayDouble* Colour(Rgb c) {
 
 // From the resized picture to 640x480 sRGB bytes: alpha flattened onto the
 // background, and where the fit leaves it smaller the picture centred on it.
-RgbImage Finish(Image& sized, const std::string& name, Fit fit, Rgb background) {
-  Image srgb, flat, bytes, framed;
-  if (vips_colourspace(sized.get(), srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) Fail(name);
+RgbImage Finish(VipsRef& sized, const std::string& name, Fit fit, Rgb background) {
+  VipsRef srgb, flat, bytes, framed;
+  if (vips_colourspace(sized.get(), srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) FailVips(name);
   VipsImage* current = srgb.get();
   if (vips_image_hasalpha(current)) {
     VipsArrayDouble* bg = Colour(background);
     const int failed = vips_flatten(current, flat.out(), "background", bg, nullptr);
     vips_area_unref(VIPS_AREA(bg));
-    if (failed != 0) Fail(name);
+    if (failed != 0) FailVips(name);
     current = flat.get();
   }
-  if (vips_cast_uchar(current, bytes.out(), nullptr) != 0) Fail(name);
+  if (vips_cast_uchar(current, bytes.out(), nullptr) != 0) FailVips(name);
   current = bytes.get();
   if (fit != Fit::kCover && fit != Fit::kStretch) {
     VipsArrayDouble* bg = Colour(background);
@@ -70,7 +35,7 @@ RgbImage Finish(Image& sized, const std::string& name, Fit fit, Rgb background) 
                                     kLogoHeight, "extend", VIPS_EXTEND_BACKGROUND, "background", bg,
                                     nullptr);
     vips_area_unref(VIPS_AREA(bg));
-    if (failed != 0) Fail(name);
+    if (failed != 0) FailVips(name);
     current = framed.get();
   }
   if (current->Xsize != kLogoWidth || current->Ysize != kLogoHeight || current->Bands != 3) {
@@ -80,7 +45,7 @@ RgbImage Finish(Image& sized, const std::string& name, Fit fit, Rgb background) 
   }
   size_t size = 0;
   void* memory = vips_image_write_to_memory(current, &size);
-  if (memory == nullptr) Fail(name);
+  if (memory == nullptr) FailVips(name);
   RgbImage out(kLogoWidth, kLogoHeight);
   std::memcpy(out.rgb.data(), memory, std::min(size, out.rgb.size()));
   g_free(memory);
@@ -105,7 +70,7 @@ int ByFit(Fit fit, const Call& call) {
 
 // Whole pixels are copied, never resampled: a blend of two would be a
 // colour the icon does not have.
-void ScaleByWholePixels(const Image& source, Image& sized, const std::string& name, Fit fit) {
+void ScaleByWholePixels(const VipsRef& source, VipsRef& sized, const std::string& name, Fit fit) {
   const int width = vips_image_get_width(source.get());
   const int height = vips_image_get_height(source.get());
   const int factor = fit == Fit::kNone ? 1 : std::min(kLogoWidth / width, kLogoHeight / height);
@@ -115,11 +80,11 @@ void ScaleByWholePixels(const Image& source, Image& sized, const std::string& na
                     std::to_string(kLogoWidth) + "x" + std::to_string(kLogoHeight) +
                     " frame (--fit=contain shrinks it, --fit=none cuts it)");
   }
-  if (vips_zoom(source.get(), sized.out(), factor, factor, nullptr) != 0) Fail(name);
+  if (vips_zoom(source.get(), sized.out(), factor, factor, nullptr) != 0) FailVips(name);
 }
 
-RgbImage Resize(const Image& source, const std::string& name, Fit fit, Rgb background) {
-  Image sized;
+RgbImage Resize(const VipsRef& source, const std::string& name, Fit fit, Rgb background) {
+  VipsRef sized;
   if (fit == Fit::kPixels || fit == Fit::kNone) {
     ScaleByWholePixels(source, sized, name, fit);
     return Finish(sized, name, fit, background);
@@ -128,20 +93,20 @@ RgbImage Resize(const Image& source, const std::string& name, Fit fit, Rgb backg
     return vips_thumbnail_image(source.get(), sized.out(), kLogoWidth, "height", kLogoHeight,
                                 options..., nullptr);
   });
-  if (failed != 0) Fail(name);
+  if (failed != 0) FailVips(name);
   return Finish(sized, name, fit, background);
 }
 
 }  // namespace
 
-// The whole picture is decoded before it is resized: libvips' shrinking
-// while loading (WebP, JPEG) blurs fine detail that Lanczos keeps (on a
-// pixel-art wallpaper, 34 dB against a Lanczos resize instead of 52 dB).
-RgbImage LoadFitted(const std::string& path, Fit fit, Rgb background) {
-  StartVips();
-  Image whole(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
-  if (whole.get() == nullptr) Fail(path);
-  return Resize(whole, path, fit, background);
+// A big JPEG or WebP is shrunk while it is decoded only as far as leaves 8
+// pixels for each one kept: shrinking further while loading blurs fine
+// detail that Lanczos keeps (on a pixel-art wallpaper, 34 dB against a
+// Lanczos resize instead of 52 dB).
+RgbImage LoadFitted(const std::string& path, Fit fit, Rgb background, std::string* note) {
+  LoadedPicture loaded = LoadPicture(path, fit);
+  if (note != nullptr) *note = loaded.note;
+  return Resize(loaded.image, path, fit, background);
 }
 
 }  // namespace kavrin

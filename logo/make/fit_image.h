@@ -1,6 +1,6 @@
 #pragma once
 // Loading a picture file and fitting it to the logo's 640x480 (libvips:
-// any format it reads, colour-managed to sRGB, high-quality resampling).
+// the formats LoadPicture reads, in sRGB, high-quality resampling).
 
 #include <string>
 
@@ -20,7 +20,8 @@ enum class Fit {
   kNone,  // the picture as it is, centred; what passes the frame is cut off
 };
 
-// Throws MakeError naming the file.
-RgbImage LoadFitted(const std::string& path, Fit fit, Rgb background);
+// Throws MakeError naming the file. note, when given, gets what the user
+// should know of how the picture was read ("" for nothing).
+RgbImage LoadFitted(const std::string& path, Fit fit, Rgb background, std::string* note = nullptr);
 
 }  // namespace kavrin

@@ -246,7 +246,11 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
 }  // namespace
 
 MadeLogo MakeLogo(const std::string& path, const MakeOptions& options) {
-  return MakeFittedLogo(LoadFitted(path, options.fit, options.background), path, options);
+  std::string note;
+  MadeLogo made = MakeFittedLogo(LoadFitted(path, options.fit, options.background, &note), path,
+                                 options);
+  made.note = std::move(note);
+  return made;
 }
 
 MadeLogo MakeFittedLogo(RgbImage fitted, const std::string& name, const MakeOptions& options) {

@@ -41,6 +41,7 @@ struct MadeLogo {
   Palette palette{};
   RgbImage fitted;  // the picture the logo stands for, fitted to 640x480
   LogoReport report;
+  std::string note;  // how the picture was read, for the user ("" for nothing to say)
 };
 
 // Throws MakeError, whose message names the file and the reason:
