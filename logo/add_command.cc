@@ -125,7 +125,7 @@ const NewMember& Place(Plan& plan, const std::string& image, std::string bytes,
   const MemberVerdict& verdict = view.members[added.index];
   if (verdict.place != MemberVerdict::Place::kInRotation) {
     throw LogoError(image + ": as " + added.name + " it would not be in the rotation: " +
-                    (verdict.reason.empty() ? "not an .RLE name" : verdict.reason));
+                    verdict.reason);
   }
   plan.added.push_back(std::move(added));
   return plan.added.back();

@@ -147,6 +147,9 @@ CatalogueView ViewCatalogue(const Text& archive_line, const std::vector<MemberEn
         verdict = Judge(effect, classified, i, members, names);
       }
     }
+    if (verdict.place == MemberVerdict::Place::kIgnored) {
+      verdict.reason = "not an .RLE name, so kavrin does not look at it";
+    }
     view.members.push_back(std::move(verdict));
   }
   return view;

@@ -23,7 +23,7 @@ struct MemberVerdict {
   };
   Place place = Place::kIgnored;
   Text entry;          // the catalogue name it has or would have ("" when none)
-  std::string reason;  // kLeftOut: for people
+  std::string reason;  // kLeftOut and kIgnored: for people
 };
 
 struct CatalogueView {

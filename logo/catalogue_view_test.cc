@@ -71,7 +71,7 @@ TEST_P(ViewCatalogueTest, SeesWhatTheRunSees) {
 }
 
 const auto kIn = std::make_pair(Place::kInRotation, std::string());
-const auto kIgnored = std::make_pair(Place::kIgnored, std::string());
+const auto kIgnored = std::make_pair(Place::kIgnored, std::string("not an .RLE name"));
 std::pair<Place, std::string> LeftOut(const char* why) { return {Place::kLeftOut, why}; }
 
 INSTANTIATE_TEST_SUITE_P(

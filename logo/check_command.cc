@@ -15,7 +15,7 @@ int RunCheck(const LogoContext& context, const Invocation& invocation) {
     const MemberEntry& m = archive.members()[i];
     const MemberVerdict& verdict = archive.view().members[i];
     if (verdict.place == MemberVerdict::Place::kIgnored) {
-      context.out << m.name << ": not an .RLE name, kavrin does not look at it\n";
+      context.out << m.name << ": " << verdict.reason << "\n";
       continue;
     }
     ++logos;
@@ -35,10 +35,18 @@ int RunCheck(const LogoContext& context, const Invocation& invocation) {
     for (size_t p = 0; p < problems.size(); ++p) context.out << (p ? ";" : "") << " " << problems[p];
     context.out << "\n";
   }
+  // With nothing in the rotation every run stops at once: a fault too.
+  const bool empty = archive.view().rotation.count() == 0;
   context.out << logos << (logos == 1 ? " logo" : " logos") << " checked against a budget of "
               << Thousands(budget) << " bytes: "
-              << (faults == 0 ? "all good" : std::to_string(faults) + " with faults") << "\n";
-  return faults == 0 ? kExitOk : kExitFailed;
+              << (faults == 0 ? empty ? "none in the rotation" : "all good"
+                              : std::to_string(faults) + " with faults")
+              << "\n";
+  if (empty) {
+    context.out << "The rotation is empty: the next kavrin run finds no picture it can take "
+                   "(\"No RLE's found\").\n";
+  }
+  return faults == 0 && !empty ? kExitOk : kExitFailed;
 }
 
 }  // namespace kavrin

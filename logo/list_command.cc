@@ -1,5 +1,6 @@
 // kavrin-logo list: the rotation as the next kavrin run sees it.
 
+#include <algorithm>
 #include <map>
 
 #include "dos/file_error.h"
@@ -24,7 +25,7 @@ std::string SizeColumn(uint64_t size) {
 struct WinComState {
   bool known = false;              // WIN.COM and its pieces could be read
   std::string why_not;             // known, but no picture kavrin put there
-  std::optional<size_t> member;    // known, and the picture is this member
+  std::vector<size_t> members;     // known, and the picture is each of these members
 };
 
 WinComState WhatWinComHolds(const Installation& installation, const LogoArchive& archive) {
@@ -42,8 +43,7 @@ WinComState WhatWinComHolds(const Installation& installation, const LogoArchive&
   if (!state.why_not.empty()) return state;
   for (size_t i = 0; i < archive.members().size(); ++i) {
     if (archive.members()[i].size == picture.size() && archive.Bytes(i) == picture) {
-      state.member = i;
-      break;
+      state.members.push_back(i);
     }
   }
   return state;
@@ -67,10 +67,15 @@ std::string StateLines(const CatalogueView& view, const WinComState& win_com,
     text += "WIN.COM holds ";
     if (!win_com.why_not.empty()) {
       text += "no picture kavrin put there: it " + win_com.why_not + ".\n";
-    } else if (win_com.member) {
-      text += view.members[*win_com.member].entry.empty() ? archive.members()[*win_com.member].name
-                                                          : view.members[*win_com.member].entry;
-      text += ".\n";
+    } else if (!win_com.members.empty()) {
+      // Members of the same bytes are all that picture: WIN.COM cannot
+      // tell which of them it came from.
+      for (size_t k = 0; k < win_com.members.size(); ++k) {
+        const size_t m = win_com.members[k];
+        text += k == 0 ? "" : k + 1 == win_com.members.size() ? " and " : ", ";
+        text += view.members[m].entry.empty() ? archive.members()[m].name : view.members[m].entry;
+      }
+      text += win_com.members.size() > 1 ? ", the same picture.\n" : ".\n";
     } else {
       text += "a picture that is not in RLE.ZIP (the original one, or one since removed).\n";
     }
@@ -103,7 +108,8 @@ void ListRotation(const LogoContext& context, const LogoArchive& archive, uint64
     const bool first_of_equals = k == 1 || view.rotation.entries[k - 2] != entry;
     // Only WIN.COM's bytes tell what it holds; the comment tells what the
     // next run starts from, which a refused pick or `next` moved past.
-    if (win_com.known && first_of_equals && member && win_com.member == member) {
+    if (win_com.known && first_of_equals && member &&
+        std::find(win_com.members.begin(), win_com.members.end(), *member) != win_com.members.end()) {
       notes += "  now in WIN.COM";
     }
     if (k == view.next) notes += "  next";
@@ -143,7 +149,7 @@ int RunList(const LogoContext& context, const Invocation& invocation) {
     context.out << "The next run finds no picture it can take (\"No RLE's found\").\n";
   }
   for (size_t i = 0; i < view.members.size(); ++i) {
-    if (view.members[i].place == MemberVerdict::Place::kLeftOut) reasons[i] = view.members[i].reason;
+    if (view.members[i].place != MemberVerdict::Place::kInRotation) reasons[i] = view.members[i].reason;
   }
   if (!reasons.empty()) context.out << "\nLeft out:\n";
   for (const auto& [i, reason] : reasons) {

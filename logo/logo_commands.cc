@@ -53,7 +53,10 @@ constexpr LogoCommand kCommands[] = {
      "them, else coloured Unicode blocks; no colour where TERM is dumb.\n",
      kShowOptions, 1, 1, &RunShow, false},
     {"next", "NAME", "make the next kavrin run install NAME",
-     "Sets RLE.ZIP's comment to the entry before NAME in rotation order.\n", {}, 1, 1, &RunNext, true},
+     "Sets RLE.ZIP's comment to the entry before NAME in rotation order. NAME is the\n"
+     "name list shows, a member's stored name, or either without its extension, in\n"
+     "any letter case, as long as it fits one member (so for show and remove too).\n",
+     {}, 1, 1, &RunNext, true},
     {"remove", "NAME...", "take logos out of RLE.ZIP",
      "The rotation goes on with the logo it would have installed next.\n", {}, 1, -1, &RunRemove, true},
     {"restore", "", "put WINCOM.SAV back as WIN.COM",
@@ -61,7 +64,7 @@ constexpr LogoCommand kCommands[] = {
     {"check", "", "check every logo in RLE.ZIP; exit status 1 if any fails",
      "Each .RLE member: a bitmap header with 4 bits per pixel and 4-bit run-length\n"
      "compression, at most 640x480, runs that decode cleanly to the end, within the\n"
-     "budget, and a name the rotation can reach.\n",
+     "budget, and a name the rotation can reach. An empty rotation is a fault too.\n",
      {}, 0, 0, &RunCheck, false},
 };
 

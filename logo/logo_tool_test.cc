@@ -98,7 +98,9 @@ TEST(LogoList, GivesEveryLeftOutMemberItsReason) {
     EXPECT_NE(LineWith(left_out, r.member).find(r.why), std::string::npos)
         << r.member << " in\n" << list.out;
   }
-  EXPECT_EQ(LineWith(left_out, "README.TXT"), "") << "kavrin does not look at it";
+  EXPECT_NE(LineWith(left_out, "README.TXT").find("not an .RLE name, so kavrin does not look at it"),
+            std::string::npos)
+      << list.out;
   // In the rotation, though no logo: its reason stands on its own line there.
   EXPECT_EQ(LineWith(left_out, "PHOTO.RLE"), "") << list.out;
   EXPECT_NE(LineWith(list.out, "  PHOTO.RLE ").find("not a valid logo"), std::string::npos)
@@ -150,6 +152,52 @@ TEST(LogoList, EveryNameShownInstallsItsOwnMember) {
         << next << "\n" << after.out;
   }
   EXPECT_EQ(installed.size(), layout.pictures.size());
+}
+
+// An archive of pictures that are no .RLE members: list shows each with
+// its reason, and check fails, for every run would stop at once.
+TEST(LogoListAndCheck, AnEmptyRotationIsAFault) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  InstallationLayout layout;
+  layout.pictures = {{"COFFEE.JPG", "\xff\xd8\xff jpeg"}, {"SEA.JPG", "\xff\xd8\xff jpeg too"}};
+  MakeInstallation(drive, layout);
+  const RunResult list = RunLogo(drive, {"list"});
+  EXPECT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_NE(list.out.find("(\"No RLE's found\")"), std::string::npos) << list.out;
+  const std::string left_out = list.out.substr(std::min(list.out.find("Left out:"), list.out.size()));
+  for (const char* member : {"COFFEE.JPG", "SEA.JPG"}) {
+    EXPECT_NE(LineWith(left_out, member).find("not an .RLE name"), std::string::npos)
+        << member << " in\n" << list.out;
+  }
+  const RunResult check = RunLogo(drive, {"check"});
+  EXPECT_EQ(check.exit_code, 1) << check.out;
+  EXPECT_NE(check.out.find("The rotation is empty: the next kavrin run finds no picture it can take "
+                           "(\"No RLE's found\")"),
+            std::string::npos)
+      << check.out;
+  EXPECT_EQ(check.out.find("all good"), std::string::npos) << check.out;
+  // And so the run finds.
+  EXPECT_NE(RunKavrin(drive, {}).out.find("No RLE's found"), std::string::npos);
+}
+
+// Two members of the same bytes are the same picture: WIN.COM holds both.
+TEST(LogoList, SaysWinComHoldsEveryMemberOfItsBytes) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  InstallationLayout layout = ThreeLogos();
+  layout.pictures["COPY.RLE"] = ValidLogo(1);
+  layout.win_com = Rebuilt(layout, "A.RLE");
+  MakeInstallation(drive, layout);
+  const RunResult list = RunLogo(drive, {"list"});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_NE(list.out.find("WIN.COM holds A.RLE and COPY.RLE, the same picture.\n"), std::string::npos)
+      << list.out;
+  for (const char* member : {"  A.RLE ", "  COPY.RLE "}) {
+    EXPECT_NE(LineWith(list.out, member).find("now in WIN.COM"), std::string::npos)
+        << member << " in\n" << list.out;
+  }
+  EXPECT_EQ(LineWith(list.out, "  B.RLE ").find("now in WIN.COM"), std::string::npos) << list.out;
 }
 
 TEST(LogoList, MarksWhatWinComHoldsByItsBytesAlone) {
@@ -269,8 +317,43 @@ INSTANTIATE_TEST_SUITE_P(Names, LogoNext,
                          ::testing::Values(NextCase{"First", "A.RLE", "A.RLE"},
                                            NextCase{"TheCurrentOne", "b.rle", "B.RLE"},
                                            NextCase{"Last", "LANDSCAP.RLE", "landscape.rle"},
-                                           NextCase{"ByStoredName", "landscape.rle", "landscape.rle"}),
+                                           NextCase{"ByStoredName", "landscape.rle", "landscape.rle"},
+                                           NextCase{"ByBaseName", "c", "C.RLE"},
+                                           NextCase{"ByDosBaseName", "Landscap", "landscape.rle"},
+                                           NextCase{"ByStoredBaseName", "LANDSCAPE", "landscape.rle"},
+                                           NextCase{"ByStoredNameInAnyCase", "Landscape.RLE",
+                                                    "landscape.rle"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// show and remove take a member by the same names as next; a name that
+// fits two members is refused, naming both, and changes nothing.
+TEST(LogoNaming, ShowAndRemoveTakeABaseNameThatFitsOneMember) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  InstallationLayout layout = ThreeLogos("B.RLE");
+  layout.pictures["coffee.rle"] = ValidLogo(4);
+  layout.pictures["TWIN.RLE"] = ValidLogo(5);
+  layout.pictures["TWIN.TXT"] = "notes";
+  MakeInstallation(drive, layout);
+  const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
+  const std::string before = drive.Read("WINDOWS/RLE/RLE.ZIP");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show", "twin", "--png", "t.png"}, {"remove", "Twin"}, {"next", "twin"}}) {
+    const RunResult run = RunLogo(drive, args);
+    EXPECT_EQ(run.exit_code, 1) << args[0];
+    EXPECT_NE(run.err.find("fits several members of \\WINDOWS\\RLE\\RLE.ZIP (TWIN.RLE, TWIN.TXT)"),
+              std::string::npos)
+        << args[0] << ": " << run.err;
+  }
+  EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == before);
+  EXPECT_FALSE(drive.Exists("t.png"));
+
+  ASSERT_EQ(RunLogo(drive, {"show", "Coffee", "--png", "coffee.png"}).exit_code, 0);
+  EXPECT_EQ(drive.Read("coffee.png").substr(1, 3), "PNG");
+  const RunResult remove = RunLogo(drive, {"remove", "COFFEE", "a"});
+  ASSERT_EQ(remove.exit_code, 0) << remove.err;
+  EXPECT_EQ(Shell("unzip -Z1 " + zip).out, "B.RLE\nC.RLE\nTWIN.RLE\nTWIN.TXT\n");
+}
 
 TEST(LogoNext, RefusesWhatTheRotationNeverShows) {
   if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";

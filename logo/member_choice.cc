@@ -15,11 +15,36 @@ std::optional<size_t> MemberNamed(const LogoArchive& archive, const std::string&
   return ExtractedMember(archive.names(), name);
 }
 
+Text WithoutExtension(const Text& name) {
+  const size_t dot = name.rfind('.');
+  return dot == Text::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Then, in any letter case, the members whose stored or shown name it is,
+// or whose DOS or shown name it is without the extension ("coffee" for
+// COFFEE.RLE).
+std::vector<size_t> LooselyNamed(const std::vector<MemberName>& names, const std::string& name) {
+  const Text wanted = UpperCase(name);
+  std::vector<size_t> found;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const MemberName& n = names[i];
+    for (const Text& candidate : {n.stored, n.shown, WithoutExtension(n.dos), WithoutExtension(n.shown)}) {
+      if (!candidate.empty() && UpperCase(candidate) == wanted) {
+        found.push_back(i);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 size_t ChosenMember(const LogoArchive& archive, const std::string& name) {
   if (const std::optional<size_t> member = MemberNamed(archive, name)) return *member;
-  const std::vector<size_t> found = MembersNamed(archive.names(), name);
+  std::vector<size_t> found = MembersNamed(archive.names(), name);
+  if (found.empty()) found = LooselyNamed(archive.names(), name);
+  if (found.size() == 1) return found[0];
   if (found.empty()) throw LogoError(name + ": not in " + archive.ref().dos_path);
   std::string dos_names;
   for (const size_t i : found) dos_names += (dos_names.empty() ? "" : ", ") + archive.names()[i].dos;
@@ -33,10 +58,7 @@ int RotationPosition(const LogoArchive& archive, const std::string& name) {
   const size_t member = ChosenMember(archive, name);
   const MemberVerdict& verdict = view.members[member];
   if (verdict.place == MemberVerdict::Place::kInRotation) return FindEntry(view.rotation, verdict.entry);
-  const std::string why = verdict.place == MemberVerdict::Place::kLeftOut
-                              ? verdict.reason
-                              : "not an .RLE name, so kavrin does not look at it";
-  throw LogoError(name + ": not in the rotation of " + archive.ref().dos_path + ": " + why);
+  throw LogoError(name + ": not in the rotation of " + archive.ref().dos_path + ": " + verdict.reason);
 }
 
 }  // namespace kavrin

@@ -1,7 +1,7 @@
 #pragma once
 // Naming a logo on the command line: by its catalogue name as kavrin shows
-// it (SUNSET.RLE), in any letter case, or by the member's stored name
-// (sunset-at-sea.rle).
+// it (SUNSET.RLE), by the member's stored name (sunset-at-sea.rle), or by
+// either without its extension (sunset), each in any letter case.
 
 #include <cstddef>
 #include <string>
@@ -10,9 +10,10 @@
 
 namespace kavrin {
 
-// The member name names: its catalogue entry's member, else a member whose
-// stored name is name (any case), else the one the extraction finds for it.
-// LogoError naming the archive when none.
+// The member name names: its catalogue entry's member, else the one the
+// extraction finds for it, else the one member whose stored, shown or DOS
+// name it is in any case, with or without the extension. LogoError naming
+// the archive when none, or the members when several.
 size_t ChosenMember(const LogoArchive& archive, const std::string& name);
 
 // The rotation entry (1-based) that name names; LogoError saying why the
