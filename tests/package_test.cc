@@ -47,8 +47,9 @@ class DebianPackage : public ::testing::Test {
   // dpkg on the root of its own, as any user may run it there; without its
   // warnings that the copied package list has no file lists.
   RunResult Dpkg(const std::string& arguments) const {
-    return Shell("PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --force-not-root --root=" + Quoted(root.root()) + " --log=/dev/null " +
-                 arguments + " >dpkg.out 2>&1; status=$?; " +
+    return Shell("PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --force-not-root --root=" +
+                 Quoted(root.root()) + " --log=/dev/null " + arguments +
+                 " >dpkg.out 2>&1; status=$?; " +
                  "grep -v 'files list file for package' dpkg.out; exit $status",
                  scratch.root());
   }
@@ -76,7 +77,9 @@ TEST_F(DebianPackage, InstallsRunsAndRemovesCleanly) {
   for (const char* folder : {"var/lib/dpkg/info", "var/lib/dpkg/updates"})
     std::filesystem::create_directories(root.Path(folder));
   std::filesystem::copy_file("/var/lib/dpkg/status", root.Path("var/lib/dpkg/status"));
-  const RunResult installed = Dpkg("-i " + Quoted(deb));
+  // Every file, whatever the machine's dpkg configuration leaves out (slim
+  // container images exclude man pages and documentation).
+  const RunResult installed = Dpkg("--path-include='/*' -i " + Quoted(deb));
   ASSERT_EQ(installed.exit_code, 0) << installed.out;
   EXPECT_EQ(installed.out.find("dependency problems"), std::string::npos) << installed.out;
 
@@ -117,7 +120,8 @@ TEST_F(DebianPackage, InstallsRunsAndRemovesCleanly) {
   // The README and every text of docs/, compressed when they are long.
   std::vector<std::string> texts = {"README.md"};
   for (const auto& text : std::filesystem::directory_iterator(KAVRIN_SOURCE_DIR "/docs"))
-    if (text.path().extension() == ".md") texts.push_back("docs/" + text.path().filename().string());
+    if (text.path().extension() == ".md")
+      texts.push_back("docs/" + text.path().filename().string());
   for (const std::string& text : texts) {
     const std::string doc = Installed("share/doc/kavrin/" + text);
     EXPECT_TRUE(std::filesystem::exists(doc) || std::filesystem::exists(doc + ".gz")) << text;
