@@ -111,7 +111,8 @@ TEST_F(UsersFiles, FileUnderThePicturesNameIsLeftAlone) {
 
 // An interrupted run writes the comment, extracts its picture and is
 // stopped before it deletes it: that picture is the member byte for byte
-// and newer than the archive. It blocks nothing and does not stay.
+// and newer than the archive. It blocks nothing and does not stay, and as
+// it may as well be a copy the user took out by hand, the run says so.
 TEST_F(UsersFiles, PictureLeftByAnInterruptedRunIsTakenAndRemoved) {
   Touch("WINDOWS/RLE/RLE.ZIP", "2001-01-01");
   struct Case {
@@ -123,7 +124,7 @@ TEST_F(UsersFiles, PictureLeftByAnInterruptedRunIsTakenAndRemoved) {
     SCOPED_TRACE(c.what);
     drive.Write(c.name, layout.pictures.at(c.name));
     const RunResult run = RunKavrin(drive, {"{*}"});
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, c.name + " in the current directory holds the archive's own bytes -- removed\r\n");
     EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == WinComWith("B.RLE"));
     EXPECT_FALSE(drive.Exists(c.name));
     EXPECT_EQ(ArchiveComment(Zip()), "B.RLE");

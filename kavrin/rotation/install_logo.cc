@@ -16,16 +16,24 @@ const ListedMember* ListedAs(const RunState& state, const Text& name) {
   return found == state.Listed.end() ? nullptr : &found->second;
 }
 
+// A leftover may also be a copy the user took out of the archive by hand:
+// its bytes are the member's, but the user is told that it goes.
+void SayRemoved(const Text& name, Printer& printer) {
+  printer.PrintLine(name + " in the current directory holds the archive's own bytes -- removed");
+}
+
 // The picture the comment names, when a run was stopped between its
 // extraction and its deletion. Only a catalogue entry is looked at: the
 // comment is the archive's text, not a name to delete.
 void RemoveLeftover(const Text& name, const RunState& state, const FileFacts& archive,
-                    Files& files) {
+                    Files& files, Printer& printer) {
   const Text remembered = TrimSpaces(state.RememberedLogo);
   if (remembered == name) return;
   const ListedMember* member = ListedAs(state, remembered);
-  if (member && LookAtPicture(remembered, member, archive, files) == PictureSpot::kLeftover)
+  if (member && LookAtPicture(remembered, member, archive, files) == PictureSpot::kLeftover) {
+    SayRemoved(remembered, printer);
     files.Delete(remembered);
+  }
 }
 
 }  // namespace
@@ -51,8 +59,9 @@ void InstallLogo(const Text& name, const Settings& settings, const RunState& sta
   RefuseToReplace(files, w + "WIN.COM");
   RefuseToReplace(files, z + "RLE.ZIP");
   const FileFacts archive = files.Examine(z + "RLE.ZIP");
-  RemoveLeftover(name, state, archive, files);
+  RemoveLeftover(name, state, archive, files, printer);
   const PictureSpot spot = LookAtPicture(name, ListedAs(state, name), archive, files);
+  if (spot == PictureSpot::kLeftover) SayRemoved(name, printer);
 
   RunCommand(record, services.console, services.runner);
   CheckRecordedComment(z + "RLE.ZIP", name, files);

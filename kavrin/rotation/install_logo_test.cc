@@ -230,6 +230,7 @@ TEST_F(LeftoverTest, UnderTheChosenNameItIsReplacedAndDeleted) {
   EXPECT_EQ(Install(), 0);
   EXPECT_EQ(runner.commands().size(), 3u);
   EXPECT_THAT(files.log(), ElementsAre(kReadEnd, "READSTART B.RLE 47609", "DELETE B.RLE"));
+  EXPECT_EQ(console.text(), "B.RLE in the current directory holds the archive's own bytes -- removed\n");
 }
 
 TEST_F(LeftoverTest, UnderTheCommentsNameItIsDeletedFirst) {
@@ -237,6 +238,7 @@ TEST_F(LeftoverTest, UnderTheCommentsNameItIsDeletedFirst) {
   EXPECT_EQ(Install(), 0);
   EXPECT_THAT(files.log(), ElementsAre("DELETE A.RLE", "READEND \\WINDOWS\\RLE\\RLE.ZIP 27", "READSTART B.RLE 47609",
                                        "DELETE B.RLE"));
+  EXPECT_EQ(console.text(), "A.RLE in the current directory holds the archive's own bytes -- removed\n");
 }
 
 // Older than the archive: the user's copy, kept.
