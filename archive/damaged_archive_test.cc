@@ -305,7 +305,7 @@ TEST(DamagedArchive, MessagesNameTheArchiveByItsDosPath) {
   };
   for (const Case& c : {Case{"pkunzip", {"-v", "PICS\\RLE"}, "PICS\\RLE.ZIP:"},
                         Case{"pkunzip", {"Pics\\rle", "B.RLE"}, "Pics\\rle.ZIP:"},
-                        Case{"pkunzip", {"-v", "PICS\\MISSING"}, "PICS\\MISSING.ZIP:"},
+                        Case{"pkunzip", {"-v", "PICS\\MISSING"}, "PICS\\MISSING.ZIP ("},
                         Case{"pkzip", {"-z", "PICS\\RLE.ZIP"}, "PICS\\RLE.ZIP:"},
                         Case{"pkzip", {"-a", "PICS\\RLE", "PICS\\RLE.ZIP"}, "PICS\\RLE.ZIP:"}}) {
     const testing::Run run = Tool(folder.path(), c.tool, c.args, "C.RLE\r\n");

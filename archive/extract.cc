@@ -35,7 +35,7 @@ int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names)
       ExtractMember(archive, index, dos_name);
       progress_ << "  Extracting: " << dos_name << "\n";
     } catch (const FileError& e) {
-      messages_ << tool_ << ": " << e.what() << "\n";
+      messages_ << tool_ << ": " << e.TellingHostPath(fs_) << "\n";
       ++failures;
     }
   };

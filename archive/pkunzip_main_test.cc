@@ -235,7 +235,9 @@ TEST(PkunzipExtract, LeavesAReadOnlyFileAsItIs) {
   ASSERT_EQ(Shell(folder.path(), "chmod 0444 work/B.RLE").status, 0);
   const testing::Run run = Tool(folder.Path("work"), "pkunzip", {"RLE", "B.RLE"});
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.err.find("B.RLE: Path/File access error"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("B.RLE (" + folder.Path("work/B.RLE") + "): Path/File access error"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(folder.Read("work/B.RLE"), "mine");
   EXPECT_EQ(folder.Names("work"), (std::vector<std::string>{"B.RLE", "RLE.ZIP"}));
 }
@@ -251,7 +253,8 @@ TEST(PkunzipExtract, StopsAtTheFileSizeLimitAndLeavesNothing) {
       Shell(folder.Path("work"), "ulimit -f 16 && env -u DOSDRIVE_C " +
                                      testing::Quote(std::string(KAVRIN_BIN_DIR) + "/pkunzip") + " RLE SUNSET.RLE");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("SUNSET.RLE: Device I/O error (file too large)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("SUNSET.RLE ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("): Device I/O error (file too large)"), std::string::npos) << run.err;
   EXPECT_EQ(folder.Names("work"), std::vector<std::string>{"RLE.ZIP"});
 }
 

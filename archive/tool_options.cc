@@ -64,7 +64,7 @@ int RunTool(std::string_view tool, std::string_view usage, std::span<const Comma
     const std::vector<Text> operands(args.begin() + archive_at + 1, args.end());
     return command->run(context, archive, operands);
   } catch (const FileError& e) {
-    context.err << tool << ": " << e.what() << "\n";
+    context.err << tool << ": " << e.TellingHostPath(context.fs) << "\n";
   } catch (const DosError& e) {
     context.err << tool << ": " << args[archive_at] << ": " << DosErrorReason(e) << "\n";
   }

@@ -27,12 +27,19 @@ FileError::FileError(std::string_view operation, std::string_view dos_name,
     : std::runtime_error(Message(operation, dos_name, host_path, reason)),
       operation_(operation),
       dos_name_(dos_name),
+      reason_(reason),
       host_path_(host_path) {}
 
 FileError::FileError(std::string_view operation, std::string_view dos_name,
                      const DosError& error, std::string_view host_path)
     : FileError(operation, dos_name, DosErrorReason(error), host_path) {
   dos_code_ = error.code();
+}
+
+std::string FileError::TellingHostPath(const DosFileSystem& fs) const {
+  // A program's own file, named by its host path, has no other.
+  if (dos_code_ == 0 || !host_path_.empty() || dos_name_.starts_with('/')) return what();
+  return Message(operation_, dos_name_, fs.HostPathOf(dos_name_), reason_);
 }
 
 }  // namespace kavrin

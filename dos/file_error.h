@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dos/dos_error.h"
+#include "dos/dos_fs.h"
 
 namespace kavrin {
 
@@ -28,9 +29,15 @@ class FileError : public std::runtime_error {
   const std::string& host_path() const { return host_path_; }  // "" when none was found
   uint16_t dos_code() const { return dos_code_; }
 
+  // The message of a failed DOS operation on a DOS path that names no host
+  // path yet, with the one the path stands for in fs (found or not, see
+  // HostPathOf); what() otherwise.
+  std::string TellingHostPath(const DosFileSystem& fs) const;
+
  private:
   std::string operation_;
   std::string dos_name_;
+  std::string reason_;
   std::string host_path_;
   uint16_t dos_code_ = 0;
 };

@@ -252,6 +252,13 @@ int RunAdd(const LogoContext& context, const Invocation& invocation) {
   const Text archive_name = installation.ArchiveDosPath();
   const size_t first_new = plan.added.size();
 
+  // Seconds of making are not spent on an archive that cannot be written.
+  const std::string zip_host = installation.fs().HostPathOf(archive_name);
+  if (const std::string why = WhyNotReplaceable(zip_host); !why.empty()) {
+    throw LogoError("cannot write " + archive_name + " (" + zip_host + "): " + why +
+                    "; nothing was made or added");
+  }
+
   // Until the archive is written, a signal leaves it as it was: say so.
   SignalNotice notice("\nkavrin-logo: interrupted; nothing was added to " + archive_name + "\n");
   const int failures = PlanPictures(context, invocation, archive_name, archive.get(), plan);

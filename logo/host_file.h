@@ -15,4 +15,11 @@ std::string ReadHostFile(const std::string& host_path);
 // through AtomicFile; DosError.
 void ReplaceHostFile(const std::string& host_path, std::string_view bytes);
 
+// Why a file could not be replaced (or made, with the folders missing on
+// its way) as a replacement through a temporary file needs: "" when it
+// can. A file without a write bit is read-only for everyone, root too; the
+// nearest existing folder must take a new file; another user's file could
+// not keep its owner.
+std::string WhyNotReplaceable(const std::string& host_path);
+
 }  // namespace kavrin

@@ -128,7 +128,13 @@ int RunCommand(const LogoContext& context, const LogoCommand& command,
     return Usage(context, e.what(), command.name);
   } catch (const DosError& e) {
     context.err << kProgram << ": " << command.name << ": " << DosErrorName(e.code()) << "\n";
-  } catch (const std::runtime_error& e) {  // LogoError, FileError, MakeError: they name the file
+  } catch (const FileError& e) {
+    // The installation's files go by their DOS paths; a file the user gave
+    // by its host path needs no other.
+    const bool dos_path = e.dos_name().find('\\') != std::string::npos;
+    context.err << kProgram << ": " << (dos_path ? e.TellingHostPath(context.fs) : e.what())
+                << "\n";
+  } catch (const std::runtime_error& e) {  // LogoError, MakeError: they name the file
     context.err << kProgram << ": " << e.what() << "\n";
   }
   return kExitFailed;

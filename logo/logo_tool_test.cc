@@ -553,7 +553,9 @@ TEST(LogoTool, FindsTheInstallationWhereKavrinWould) {
   EXPECT_NE(list.out.find("3 logos in rotation"), std::string::npos) << list.out;
   const RunResult missing = RunLogo(drive, {"list"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_NE(missing.err.find("\\WINDOWS\\RLE\\RLE.ZIP: File not found"), std::string::npos)
+  EXPECT_NE(missing.err.find("\\WINDOWS\\RLE\\RLE.ZIP (" + drive.Path("WINDOWS/RLE/RLE.ZIP") +
+                             "): File not found"),
+            std::string::npos)
       << missing.err;
 }
 
@@ -600,11 +602,18 @@ TEST(LogoMake, FitsTheBudgetAndSaysWhatItReached) {
   EXPECT_NE(made.out.find("SEASIDE.RLE: "), std::string::npos) << made.out;
   EXPECT_NE(made.out.find("of a 47,608-byte budget; PSNR "), std::string::npos) << made.out;
   EXPECT_LE(drive.Read("SEASIDE.RLE").size(), 47608u);
-  // It lies where kavrin extracts pictures, so a run installing SEASIDE.RLE
-  // would find it in the way.
-  EXPECT_NE(LineWith(made.err, "warning: SEASIDE.RLE").find("kavrin-logo add in/Sea side.jpg"),
-            std::string::npos)
-      << made.err;
+  // No installation here: kavrin does not run from this folder.
+  EXPECT_EQ(made.err, "");
+  // With one, it lies where kavrin extracts pictures, so a run installing
+  // SEASIDE.RLE would find it in the way.
+  if (HavePeers()) {
+    MakeInstallation(drive, ThreeLogos());
+    const RunResult again = RunLogo(drive, {"make", "in/Sea side.jpg", "--force"});
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_NE(LineWith(again.err, "warning: SEASIDE.RLE").find("kavrin-logo add in/Sea side.jpg"),
+              std::string::npos)
+        << again.err;
+  }
   const RunResult aside = RunLogo(drive, {"make", "in/Sea side.jpg", "-o", "in/SEA.RLE"});
   ASSERT_EQ(aside.exit_code, 0) << aside.err;
   EXPECT_EQ(aside.err, "");
@@ -866,6 +875,57 @@ TEST(LogoAdd, SetsUpNothingWithoutAnInstallationOrALogo) {
 
 // Ctrl-C while the logos are being made leaves RLE.ZIP as it was, and the
 // message says so after the lines of the pictures made so far.
+// A DOS path in a message comes with the host path it stands for, found
+// or not.
+TEST(LogoTool, MessagesGiveTheHostPathOfADosPath) {
+  TempDrive drive;
+  drive.Write("WINDOWS/SYSTEM/WIN.CNF", "loader");
+  const RunResult list = RunLogo(drive, {"list"});
+  EXPECT_EQ(list.exit_code, 1);
+  EXPECT_EQ(list.err, "kavrin-logo: opening \\WINDOWS\\RLE\\RLE.ZIP (" +
+                          drive.Path("WINDOWS/RLE/RLE.ZIP") + "): Path not found\n");
+}
+
+// An archive that cannot be written is found before any logo is made.
+TEST(LogoAdd, AnArchiveItCannotWriteIsToldBeforeTheMaking) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  struct Case {
+    const char* what;
+    mode_t zip_mode;
+    bool as_nobody;  // the drive is root's
+    const char* why;
+  };
+  for (const Case& c : {Case{"read-only RLE.ZIP", 0444, false, "it has no write bit"},
+                        Case{"root's archive, run by another user", 0666, true,
+                             "it belongs to user 0"}}) {
+    SCOPED_TRACE(c.what);
+    if (c.as_nobody && geteuid() != 0) continue;  // only root can be another user here
+    TempDrive drive;
+    MakeInstallation(drive, ThreeLogos());
+    drive.Write("in/sun.png", kPngBytes);
+    const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
+    ASSERT_EQ(chmod(zip.c_str(), c.zip_mode), 0);
+    Shell("chmod -R a+rX '" + drive.root() + "'");
+    const std::string before = drive.Read("WINDOWS/RLE/RLE.ZIP");
+    RunOptions options;
+    options.cwd = drive.root();
+    options.env["DOSDRIVE_C"] = drive.root();
+    options.as_nobody = c.as_nobody;
+    const RunResult add =
+        testing::Run({c.as_nobody ? ProgramNobodyCanRun("kavrin-logo") : Program("kavrin-logo"), "add",
+             "in/sun.png"},
+            options);
+    if (add.exit_code == kCannotRunAsNobody) continue;
+    EXPECT_EQ(add.exit_code, 1);
+    EXPECT_EQ(add.out, "");
+    EXPECT_NE(add.err.find("cannot write \\WINDOWS\\RLE\\RLE.ZIP (" + zip + "): "),
+              std::string::npos)
+        << add.err;
+    EXPECT_NE(add.err.find(c.why), std::string::npos) << add.err;
+    EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == before);
+  }
+}
+
 TEST(LogoAdd, AnInterruptWhileMakingSaysNothingWasAdded) {
   if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
   TempDrive drive;

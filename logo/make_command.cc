@@ -53,7 +53,9 @@ int RunMake(const LogoContext& context, const Invocation& invocation) {
   });
   if (!made.note.empty()) context.err << "kavrin-logo: " << image << ": " << made.note << "\n";
   context.out << output << ": " << ReportLine(made.report, options.dither) << "\n";
-  if (InDosCurrentDirectory(context.fs, output)) {
+  const Installation& installation = invocation.installation;
+  const bool kavrin_runs_here = installation.HasArchive() || installation.PiecesBytes();
+  if (kavrin_runs_here && InDosCurrentDirectory(context.fs, output)) {
     context.err << "kavrin-logo: warning: " << output
                 << " is in the folder kavrin runs from, where a run that installs that name"
                    " stops with it in the way; write it elsewhere with -o, or use kavrin-logo add "

@@ -154,7 +154,7 @@ std::string Program(const std::string& name) { return std::string(KAVRIN_BIN_DIR
 std::string ProgramNobodyCanRun(const std::string& name) {
   static const TempFolder folder;
   static const bool filled = [] {
-    for (const char* program : {"kavrin", "kvcmd", "pkzip", "pkunzip", "pkzip-add"})
+    for (const char* program : {"kavrin", "kavrin-logo", "kvcmd", "pkzip", "pkunzip", "pkzip-add"})
       fs::copy(Program(program), folder.Path(program), fs::copy_options::copy_symlinks);
     fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read |

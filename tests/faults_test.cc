@@ -216,10 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         // comment the run goes no further.
         FullDiskCase{"comment", true, false, 4 * 1024,
                      " \nError =  57   @ Line =  400 \n \n",
-                     {"PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP: Disk full"}},
+                     {"PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP ($C/WINDOWS/RLE/RLE.ZIP): Disk full"}},
         FullDiskCase{"extraction", true, true, 20 * 1024,
                      " \nError =  53   @ Line =  400 \n \n",
-                     {"PKUNZIP: writing B.RLE: Disk full"}},
+                     {"PKUNZIP: writing B.RLE ($C/B.RLE): Disk full"}},
         FullDiskCase{"rebuild", true, false, 200 * 1024, "",
                      {"Write \\WINDOWS\\WIN.COM ($C/WINDOWS/WIN.COM): Disk full"}}),
     [](const auto& info) { return std::string(info.param.moment); });
@@ -242,10 +242,10 @@ TEST(FileSizeLimit, LeavesOldFilesWholeAndNoTemporary) {
   };
   const Case cases[] = {
       {"comment", 200000, 100 * 1024, 1, "A.RLE", " \r\nError =  57   @ Line =  400 \r\n \r\n",
-       "PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP: Device I/O error (file too large)"},
+       "PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP ($C/WINDOWS/RLE/RLE.ZIP): Device I/O error (file too large)"},
       {"comment, WIN.COM smaller than RLE.ZIP", 20000, 100 * 1024, 3, "A.RLE",
        " \r\nError =  57   @ Line =  400 \r\n \r\n",
-       "PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP: Device I/O error (file too large)"},
+       "PKZIP: commenting \\WINDOWS\\RLE\\RLE.ZIP ($C/WINDOWS/RLE/RLE.ZIP): Device I/O error (file too large)"},
       {"rebuild", 200000, 200 * 1024, 1, "B.RLE", "",
        "Write \\WINDOWS\\WIN.COM ($C/WINDOWS/WIN.COM): Device I/O error (file too large)"},
   };
