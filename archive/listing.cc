@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "archive/compression_methods.h"
 #include "archive/member_names.h"
 
 namespace kavrin {
@@ -104,39 +105,8 @@ std::string SizeField(uint64_t size) {
   return text;
 }
 
-std::string MethodName(uint16_t method) {
-  switch (method) {
-    case 0:
-      return "Stored";
-    case 1:
-      return "Shrunk";
-    case 2:
-    case 3:
-    case 4:
-    case 5:  // the compression factor, 1 to 4
-      return "Reduced" + std::to_string(method - 1);
-    case 6:
-      return "Imploded";
-    case 8:
-      return "Deflated";
-    case 9:
-      return "Deflat64";
-    case 12:
-      return "BZip2";
-    case 14:
-      return "LZMA";
-    case 93:
-      return "Zstd";
-    case 95:
-      return "XZ";
-    case 98:
-      return "PPMd";
-  }
-  return "Unknown";
-}
-
 Text MemberLine(const MemberEntry& m) {
-  return Row({SizeField(m.size), MethodName(m.method), SizeField(m.compressed_size),
+  return Row({SizeField(m.size), method::ListedName(m.method), SizeField(m.compressed_size),
               RatioField(m.size, m.compressed_size), DateField(m.modified), TimeField(m.modified),
               CrcField(m.crc)},
              m.name);
@@ -158,11 +128,15 @@ Text ArchiveLine(const Text& archive_name, const Text& comment, bool has_comment
   return line + Text(kLineEnd);
 }
 
-std::vector<MemberEntry> UnderDosNames(std::vector<MemberEntry> members) {
+std::vector<Text> DosNamesOf(const std::vector<MemberEntry>& members) {
   std::vector<Text> shown;
   shown.reserve(members.size());
   for (const MemberEntry& m : members) shown.push_back(m.name);
-  const std::vector<Text> dos = UniqueDosNames(shown);
+  return UniqueDosNames(shown);
+}
+
+std::vector<MemberEntry> UnderDosNames(std::vector<MemberEntry> members) {
+  const std::vector<Text> dos = DosNamesOf(members);
   std::vector<MemberEntry> listed;
   listed.reserve(members.size());
   for (size_t i = 0; i < members.size(); ++i) {

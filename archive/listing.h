@@ -27,9 +27,6 @@ struct MemberEntry {
 // digits becomes a mantissa-exponent form ("1.2E+08") that still reads as
 // a number of at least 10,000,000.
 std::string SizeField(uint64_t size);
-// The method's name in at most eight characters ("Stored", "Reduced3",
-// "Deflated").
-std::string MethodName(uint16_t method);
 // "Searching ZIP: " + archive_name, then " - " and the comment's first
 // line when there is a comment and the line stays within the reader's
 // kMaxTextLength bytes; a longer comment is not shown at all, so that it
@@ -38,6 +35,8 @@ Text ArchiveLine(const Text& archive_name, const Text& comment, bool has_comment
 // The members as the listing shows them: under their DOS names
 // (UniqueDosNames), without those that have none.
 std::vector<MemberEntry> UnderDosNames(std::vector<MemberEntry> members);
+// UniqueDosNames of the members' names, as the listing shows them.
+std::vector<Text> DosNamesOf(const std::vector<MemberEntry>& members);
 // One member's line of the listing, ended by CR LF.
 Text MemberLine(const MemberEntry& member);
 // The whole listing, each line ended by CR LF.

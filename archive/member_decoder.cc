@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "archive/compression_methods.h"
 #include "archive/legacy_methods.h"
 
 namespace kavrin {
@@ -28,66 +29,69 @@ class StoredDecoder : public MemberDecoder {
   uint64_t left_;
 };
 
+// What one call of a library's decoder left: the data's end reached, or
+// nothing more to be made until more stored bytes come.
+struct Step {
+  bool ended;
+  bool stalled;
+};
+
 // Raw deflate, as ZIP stores it: no zlib header or trailer.
-class DeflateDecoder : public MemberDecoder {
- public:
-  explicit DeflateDecoder(const CentralEntry&) {
-    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw DamagedStream("out of memory");
+struct Inflate {
+  using Stream = z_stream;
+  static void Begin(z_stream& stream) {
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw DamagedStream("out of memory");
   }
-  ~DeflateDecoder() override { inflateEnd(&stream_); }
+  static void End(z_stream& stream) { inflateEnd(&stream); }
+  static Step Run(z_stream& stream) {
+    const int rc = inflate(&stream, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+      throw DamagedStream(stream.msg != nullptr ? stream.msg : "deflated data damaged");
+    }
+    return {rc == Z_STREAM_END, rc == Z_BUF_ERROR};
+  }
+};
+
+struct Bunzip2 {
+  using Stream = bz_stream;
+  static void Begin(bz_stream& stream) {
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) throw DamagedStream("out of memory");
+  }
+  static void End(bz_stream& stream) { BZ2_bzDecompressEnd(&stream); }
+  static Step Run(bz_stream& stream) {
+    const int rc = BZ2_bzDecompress(&stream);
+    if (rc != BZ_OK && rc != BZ_STREAM_END) throw DamagedStream("bzip2 data damaged");
+    return {rc == BZ_STREAM_END, stream.avail_in == 0};
+  }
+};
+
+// zlib's and libbz2's streams take input and give output alike, a piece at
+// a time.
+template <typename Library>
+class StreamDecoder : public MemberDecoder {
+ public:
+  explicit StreamDecoder(const CentralEntry&) { Library::Begin(stream_); }
+  ~StreamDecoder() override { Library::End(stream_); }
   void Feed(std::string_view stored, const DataSink& sink) override {
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
-    stream_.avail_in = static_cast<uInt>(stored.size());
+    stream_.next_in = reinterpret_cast<decltype(stream_.next_in)>(const_cast<char*>(stored.data()));
+    stream_.avail_in = static_cast<decltype(stream_.avail_in)>(stored.size());
     // A full piece may leave more inside the decoder without new input.
     bool more = true;
     while (!finished_ && (stream_.avail_in > 0 || more)) {
-      stream_.next_out = reinterpret_cast<Bytef*>(piece_.data());
-      stream_.avail_out = static_cast<uInt>(piece_.size());
-      const int rc = inflate(&stream_, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-        throw DamagedStream(stream_.msg != nullptr ? stream_.msg : "deflated data damaged");
-      }
+      stream_.next_out = reinterpret_cast<decltype(stream_.next_out)>(piece_.data());
+      stream_.avail_out = static_cast<decltype(stream_.avail_out)>(piece_.size());
+      const Step step = Library::Run(stream_);
       const size_t made = piece_.size() - stream_.avail_out;
       more = stream_.avail_out == 0;
-      finished_ = rc == Z_STREAM_END;
+      finished_ = step.ended;
       if (made > 0) sink(std::string_view(piece_.data(), made));
-      if (made == 0 && rc == Z_BUF_ERROR) break;
+      if (made == 0 && step.stalled) break;
     }
   }
   bool Finished() const override { return finished_; }
 
  private:
-  z_stream stream_{};
-  bool finished_ = false;
-  std::array<char, kPiece> piece_;
-};
-
-class Bzip2Decoder : public MemberDecoder {
- public:
-  explicit Bzip2Decoder(const CentralEntry&) {
-    if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) throw DamagedStream("out of memory");
-  }
-  ~Bzip2Decoder() override { BZ2_bzDecompressEnd(&stream_); }
-  void Feed(std::string_view stored, const DataSink& sink) override {
-    stream_.next_in = const_cast<char*>(stored.data());
-    stream_.avail_in = static_cast<unsigned>(stored.size());
-    bool more = true;
-    while (!finished_ && (stream_.avail_in > 0 || more)) {
-      stream_.next_out = piece_.data();
-      stream_.avail_out = static_cast<unsigned>(piece_.size());
-      const int rc = BZ2_bzDecompress(&stream_);
-      if (rc != BZ_OK && rc != BZ_STREAM_END) throw DamagedStream("bzip2 data damaged");
-      const size_t made = piece_.size() - stream_.avail_out;
-      more = stream_.avail_out == 0;
-      finished_ = rc == BZ_STREAM_END;
-      if (made > 0) sink(std::string_view(piece_.data(), made));
-      if (made == 0 && stream_.avail_in == 0) break;
-    }
-  }
-  bool Finished() const override { return finished_; }
-
- private:
-  bz_stream stream_{};
+  typename Library::Stream stream_{};
   bool finished_ = false;
   std::array<char, kPiece> piece_;
 };
@@ -125,10 +129,10 @@ struct Method {
   std::unique_ptr<MemberDecoder> (*make)(const CentralEntry& entry);
 };
 constexpr Method kMethods[] = {
-    {0, 0, &Make<StoredDecoder>},
-    {1, 6, &Make<LegacyDecoder>},
-    {8, 8, &Make<DeflateDecoder>},
-    {12, 12, &Make<Bzip2Decoder>},
+    {method::kStored, method::kStored, &Make<StoredDecoder>},
+    {method::kShrunk, method::kImploded, &Make<LegacyDecoder>},
+    {method::kDeflated, method::kDeflated, &Make<StreamDecoder<Inflate>>},
+    {method::kBzip2, method::kBzip2, &Make<StreamDecoder<Bunzip2>>},
 };
 
 }  // namespace

@@ -133,15 +133,13 @@ std::vector<MemberEntry> ZipReader::Members() const {
 }
 
 std::vector<MemberName> ZipReader::MemberNames() const {
-  const std::vector<MemberEntry> entries = Members();
-  std::vector<Text> shown;
-  shown.reserve(entries.size());
-  for (const MemberEntry& m : entries) shown.push_back(m.name);
-  const std::vector<Text> dos = UniqueDosNames(shown);
+  std::vector<MemberEntry> entries = Members();
+  const std::vector<Text> dos = DosNamesOf(entries);
   std::vector<MemberName> members;
   members.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    members.push_back({Text(CentralNameAt(directory_, offsets_[i])), shown[i], dos[i]});
+    members.push_back(
+        {Text(CentralNameAt(directory_, offsets_[i])), std::move(entries[i].name), dos[i]});
   }
   return members;
 }

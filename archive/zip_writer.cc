@@ -20,70 +20,21 @@ namespace kavrin {
 // libzip, opened here only: it brings a cryptography library with it whose
 // loading costs each start of a tool more than listing a small archive
 // does, and only changing members needs libzip at all.
-struct LibZip {
-  decltype(&zip_source_open) source_open;
-  decltype(&zip_source_error) source_error;
-  decltype(&zip_source_read) source_read;
-  decltype(&zip_source_close) source_close;
-  decltype(&zip_error_init) error_init;
-  decltype(&zip_source_buffer_create) source_buffer_create;
-  decltype(&zip_source_free) source_free;
-  decltype(&zip_source_keep) source_keep;
-  decltype(&zip_open_from_source) open_from_source;
-  decltype(&zip_error_fini) error_fini;
-  decltype(&zip_discard) discard;
-  decltype(&zip_get_num_entries) get_num_entries;
-  decltype(&zip_get_name) get_name;
-  decltype(&zip_get_error) get_error;
-  decltype(&zip_file_add) file_add;
-  decltype(&zip_file_replace) file_replace;
-  decltype(&zip_set_file_compression) set_file_compression;
-  decltype(&zip_source_file) source_file;
-  decltype(&zip_source_buffer) source_buffer;
-  decltype(&zip_delete) remove;
-  decltype(&zip_set_archive_comment) set_archive_comment;
-  decltype(&zip_file_set_comment) file_set_comment;
-  decltype(&zip_close) close;
-  decltype(&zip_error_strerror) error_strerror;
-  bool ok = false;
-
-  explicit LibZip(const SharedLibrary& lib) {
-    ok = lib.Bind(source_open, "zip_source_open") &&
-         lib.Bind(source_error, "zip_source_error") &&
-         lib.Bind(source_read, "zip_source_read") &&
-         lib.Bind(source_close, "zip_source_close") &&
-         lib.Bind(error_init, "zip_error_init") &&
-         lib.Bind(source_buffer_create, "zip_source_buffer_create") &&
-         lib.Bind(source_free, "zip_source_free") &&
-         lib.Bind(source_keep, "zip_source_keep") &&
-         lib.Bind(open_from_source, "zip_open_from_source") &&
-         lib.Bind(error_fini, "zip_error_fini") &&
-         lib.Bind(discard, "zip_discard") &&
-         lib.Bind(get_num_entries, "zip_get_num_entries") &&
-         lib.Bind(get_name, "zip_get_name") &&
-         lib.Bind(get_error, "zip_get_error") &&
-         lib.Bind(file_add, "zip_file_add") &&
-         lib.Bind(file_replace, "zip_file_replace") &&
-         lib.Bind(set_file_compression, "zip_set_file_compression") &&
-         lib.Bind(source_file, "zip_source_file") &&
-         lib.Bind(source_buffer, "zip_source_buffer") &&
-         lib.Bind(remove, "zip_delete") &&
-         lib.Bind(set_archive_comment, "zip_set_archive_comment") &&
-         lib.Bind(file_set_comment, "zip_file_set_comment") &&
-         lib.Bind(close, "zip_close") &&
-         lib.Bind(error_strerror, "zip_error_strerror");
-  }
-};
+#define KAVRIN_LIBZIP_FUNCTIONS(F) \
+  F(zip_source_open) F(zip_source_error) F(zip_source_read) F(zip_source_close) \
+  F(zip_error_init) F(zip_source_buffer_create) F(zip_source_free) F(zip_source_keep) \
+  F(zip_open_from_source) F(zip_error_fini) F(zip_discard) F(zip_get_num_entries) \
+  F(zip_get_name) F(zip_get_error) F(zip_file_add) F(zip_file_replace) \
+  F(zip_set_file_compression) F(zip_source_file) F(zip_source_buffer) F(zip_delete) \
+  F(zip_set_archive_comment) F(zip_file_set_comment) F(zip_close) F(zip_error_strerror)
+KAVRIN_LIBRARY_TABLE(LibZip, KAVRIN_LIBZIP_FUNCTIONS);
 
 namespace {
 
 const LibZip& Lib(const Text& message_name) {
-  static const SharedLibrary library(KAVRIN_LIBZIP_SONAME);
-  static const LibZip zip(library);
-  if (!library.loaded() || !zip.ok) {
-    throw FileError("opening", message_name, "cannot load " KAVRIN_LIBZIP_SONAME);
-  }
-  return zip;
+  const LibZip* zip = BoundTable<LibZip>(KAVRIN_LIBZIP_SONAME);
+  if (zip == nullptr) throw FileError("opening", message_name, "cannot load " KAVRIN_LIBZIP_SONAME);
+  return *zip;
 }
 
 // The file the archive is, a link followed to its target.
@@ -110,18 +61,18 @@ std::string ReadArchive(const std::string& path) {
 
 // Everything a source holds.
 std::string Contents(const LibZip& zip, zip_source_t* source, const Text& message_name) {
-  if (zip.source_open(source) != 0) {
-    throw FileError("writing", message_name, zip.error_strerror(zip.source_error(source)));
+  if (zip.zip_source_open(source) != 0) {
+    throw FileError("writing", message_name, zip.zip_error_strerror(zip.zip_source_error(source)));
   }
   std::string bytes;
   char buffer[1 << 16];
   zip_int64_t n;
-  while ((n = zip.source_read(source, buffer, sizeof buffer)) > 0) {
+  while ((n = zip.zip_source_read(source, buffer, sizeof buffer)) > 0) {
     bytes.append(buffer, static_cast<size_t>(n));
   }
   const bool failed = n < 0;
-  zip.source_close(source);
-  if (failed) throw FileError("writing", message_name, zip.error_strerror(zip.source_error(source)));
+  zip.zip_source_close(source);
+  if (failed) throw FileError("writing", message_name, zip.zip_error_strerror(zip.zip_source_error(source)));
   return bytes;
 }
 
@@ -142,34 +93,34 @@ ZipWriter::ZipWriter(const std::string& host_path, const Text& message_name)
   if (copy != nullptr) std::memcpy(copy, original.data(), original.size());
   if (copy == nullptr && !original.empty()) throw std::bad_alloc();
   zip_error_t error;
-  zip_.error_init(&error);
-  source_ = zip_.source_buffer_create(copy, original.size(), 1, &error);
+  zip_.zip_error_init(&error);
+  source_ = zip_.zip_source_buffer_create(copy, original.size(), 1, &error);
   if (source_ == nullptr) std::free(copy);
   if (source_ != nullptr) {
-    zip_.source_keep(source_);  // it holds the new archive after zip_close
-    archive_ = zip_.open_from_source(source_, ZIP_CREATE, &error);
+    zip_.zip_source_keep(source_);  // it holds the new archive after zip_close
+    archive_ = zip_.zip_open_from_source(source_, ZIP_CREATE, &error);
   }
   if (archive_ == nullptr) {
-    const FileError failure("opening", message_name_, zip_.error_strerror(&error));
-    zip_.error_fini(&error);
+    const FileError failure("opening", message_name_, zip_.zip_error_strerror(&error));
+    zip_.zip_error_fini(&error);
     throw failure;
   }
-  zip_.error_fini(&error);
+  zip_.zip_error_fini(&error);
 }
 
 FileError ZipWriter::Failure(std::string_view operation, std::string_view file) const {
-  return FileError(operation, file, zip_.error_strerror(zip_.get_error(archive_)));
+  return FileError(operation, file, zip_.zip_error_strerror(zip_.zip_get_error(archive_)));
 }
 
 ZipWriter::~ZipWriter() {
-  if (archive_ != nullptr) zip_.discard(archive_);
-  if (source_ != nullptr) zip_.source_free(source_);
+  if (archive_ != nullptr) zip_.zip_discard(archive_);
+  if (source_ != nullptr) zip_.zip_source_free(source_);
 }
 
 zip_int64_t ZipWriter::Find(const Text& dos_name) const {
-  const zip_int64_t count = zip_.get_num_entries(archive_, 0);
+  const zip_int64_t count = zip_.zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_.get_name(archive_, i, ZIP_FL_ENC_RAW);
+    const char* name = zip_.zip_get_name(archive_, i, ZIP_FL_ENC_RAW);
     if (name != nullptr && DosNameOf(name) == dos_name) return i;
   }
   return -1;
@@ -184,62 +135,62 @@ void ZipWriter::Put(zip_source_t* source, const Text& dos_name) {
 zip_int64_t ZipWriter::PutAt(zip_int64_t index, zip_source_t* source, const Text& dos_name) {
   if (source == nullptr) throw Failure("adding", dos_name);
   const bool failed =
-      index < 0 ? (index = zip_.file_add(archive_, dos_name.c_str(), source, ZIP_FL_ENC_CP437)) < 0
-                : zip_.file_replace(archive_, index, source, 0) != 0;
+      index < 0 ? (index = zip_.zip_file_add(archive_, dos_name.c_str(), source, ZIP_FL_ENC_CP437)) < 0
+                : zip_.zip_file_replace(archive_, index, source, 0) != 0;
   if (failed) {
-    zip_.source_free(source);
+    zip_.zip_source_free(source);
     throw Failure("adding", dos_name);
   }
-  if (zip_.set_file_compression(archive_, index, ZIP_CM_DEFLATE, 0) != 0) {
+  if (zip_.zip_set_file_compression(archive_, index, ZIP_CM_DEFLATE, 0) != 0) {
     throw Failure("adding", dos_name);
   }
   return index;
 }
 
 void ZipWriter::PutFile(const std::string& host_file, const Text& dos_name) {
-  Put(zip_.source_file(archive_, host_file.c_str(), 0, -1), dos_name);
+  Put(zip_.zip_source_file(archive_, host_file.c_str(), 0, -1), dos_name);
 }
 
 void ZipWriter::PutBytes(std::string bytes, const Text& dos_name) {
   kept_.push_back(std::move(bytes));
-  Put(zip_.source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), dos_name);
+  Put(zip_.zip_source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), dos_name);
 }
 
 uint64_t ZipWriter::AddBytes(std::string bytes, const Text& name) {
   kept_.push_back(std::move(bytes));
-  return PutAt(-1, zip_.source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), name);
+  return PutAt(-1, zip_.zip_source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), name);
 }
 
 void ZipWriter::ReplaceBytes(uint64_t index, std::string bytes, const Text& name) {
   kept_.push_back(std::move(bytes));
   PutAt(static_cast<zip_int64_t>(index),
-        zip_.source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), name);
+        zip_.zip_source_buffer(archive_, kept_.back().data(), kept_.back().size(), 0), name);
 }
 
 void ZipWriter::Delete(uint64_t index, const Text& name) {
-  if (zip_.remove(archive_, index) != 0) throw Failure("removing", name);
+  if (zip_.zip_delete(archive_, index) != 0) throw Failure("removing", name);
 }
 
 void ZipWriter::SetMemberComment(uint64_t index, std::string_view comment, const Text& name) {
-  if (zip_.file_set_comment(archive_, index, comment.data(),
+  if (zip_.zip_file_set_comment(archive_, index, comment.data(),
                             static_cast<zip_uint16_t>(comment.size()), ZIP_FL_ENC_GUESS) != 0) {
     throw Failure("commenting", name);
   }
 }
 
 void ZipWriter::SetComment(std::string_view comment) {
-  if (zip_.set_archive_comment(archive_, comment.data(), static_cast<zip_uint16_t>(comment.size())) !=
+  if (zip_.zip_set_archive_comment(archive_, comment.data(), static_cast<zip_uint16_t>(comment.size())) !=
       0) {
     throw Failure("commenting", message_name_);
   }
 }
 
 void ZipWriter::Commit() {
-  if (zip_.get_num_entries(archive_, 0) == 0) {
+  if (zip_.zip_get_num_entries(archive_, 0) == 0) {
     // libzip would remove an archive left without members.
     throw FileError("writing", message_name_, "an archive without members is not written");
   }
-  if (zip_.close(archive_) != 0) throw Failure("writing", message_name_);
+  if (zip_.zip_close(archive_) != 0) throw Failure("writing", message_name_);
   archive_ = nullptr;
   const std::string bytes = Contents(zip_, source_, message_name_);
   Naming("writing", message_name_, [&] {

@@ -10,6 +10,7 @@
 #include "kavrin/run/installation_files.h"
 #include "kavrin/version.h"
 #include "logo/logo_budget.h"
+#include "logo/make_settings.h"
 
 namespace kavrin {
 namespace {
@@ -26,6 +27,7 @@ constexpr OptionSpec kCommonOptions[] = {
 
 std::vector<OptionSpec> SpecsOf(const LogoCommand& command) {
   std::vector<OptionSpec> specs(command.options.begin(), command.options.end());
+  if (command.makes_logos) specs.insert(specs.end(), std::begin(kMakeOptions), std::end(kMakeOptions));
   specs.insert(specs.end(), std::begin(kCommonOptions), std::end(kCommonOptions));
   return specs;
 }

@@ -47,6 +47,8 @@ struct LogoCommand {
   // Changes WIN.COM or RLE.ZIP: waits for its turn on the installation's
   // folders as a kavrin run does, so that the two never interleave.
   bool changes;
+  // Makes logos of pictures: takes kMakeOptions after its own.
+  bool makes_logos = false;
 };
 
 // Exit codes.

@@ -1,25 +1,20 @@
 #include "logo/logo_commands.h"
 
-#include "logo/make_settings.h"
-
 namespace kavrin {
 namespace {
 
 constexpr OptionSpec kShowOptions[] = {
     {"png", 'o', "OUT", "write the logo to OUT as a PNG file instead (-: standard output)"},
     {"graphics", 'g', "HOW", "auto, kitty, iterm, sixel or blocks (default auto)"},
-    kMakeOptions[0], kMakeOptions[1], kMakeOptions[2], kMakeOptions[3],
 };
 
-constexpr OptionSpec kMakeOnlyOptions[] = {
+constexpr OptionSpec kMakeCommandOptions[] = {
     {"output", 'o', "NAME.RLE", "the file to write (default: the picture's name as NAME.RLE)"},
     {"force", 'f', "", "replace that file when it exists (never the picture itself)"},
-    kMakeOptions[0], kMakeOptions[1], kMakeOptions[2], kMakeOptions[3],
 };
 
 constexpr OptionSpec kAddOptions[] = {
     {"name", 'n', "NAME.RLE", "the DOS name in RLE.ZIP (one picture only; replaces a member of that name)"},
-    kMakeOptions[0], kMakeOptions[1], kMakeOptions[2], kMakeOptions[3],
 };
 
 constexpr LogoCommand kCommands[] = {
@@ -30,7 +25,7 @@ constexpr LogoCommand kCommands[] = {
      "Higher is closer: PSNR from 30 dB (blurred PSNR from 35) and SSIM from 0.90\n"
      "look close to the picture; a busy photo in 16 colours may stay below.\n"
      "An existing file is replaced only with --force, and the picture never.\n",
-     kMakeOnlyOptions, 1, 1, &RunMake, false},
+     kMakeCommandOptions, 1, 1, &RunMake, false, true},
     {"add", "IMAGE...", "add pictures to RLE.ZIP, made into logos where they are not",
      "A valid .RLE is taken as it is; any other picture is made as by make. Each gets\n"
      "a DOS name unique in RLE.ZIP (numbered, as SUNSET~1.RLE, when its own is taken;\n"
@@ -38,7 +33,7 @@ constexpr LogoCommand kCommands[] = {
      "A logo that is byte for byte a member already is not added again. Where there\n"
      "is no RLE.ZIP yet, it is set up: its folder, and the picture WIN.COM shows now\n"
      "first as ORIGINAL.RLE, so that it stays in the rotation.\n",
-     kAddOptions, 1, -1, &RunAdd, true},
+     kAddOptions, 1, -1, &RunAdd, true, true},
     {"list", "", "the logos in the order the next kavrin runs install them",
      "Shows RLE.ZIP's rotation exactly as the next kavrin run reads it: the names in\n"
      "rotation order with their sizes, the logo the archive comment names, the one\n"
@@ -51,7 +46,7 @@ constexpr LogoCommand kCommands[] = {
      "other picture shows the logo make would make of it (with the same options),\n"
      "and no file is written. Kitty, iTerm or sixel graphics where the terminal has\n"
      "them, else coloured Unicode blocks; no colour where TERM is dumb.\n",
-     kShowOptions, 1, 1, &RunShow, false},
+     kShowOptions, 1, 1, &RunShow, false, true},
     {"next", "NAME", "make the next kavrin run install NAME",
      "Sets RLE.ZIP's comment to the entry before NAME in rotation order. NAME is the\n"
      "name list shows, a member's stored name, or either without its extension, in\n"

@@ -10,7 +10,8 @@
 
 namespace kavrin {
 
-// The options make and add share, for their tables.
+// The options of every command that makes logos of pictures (make, add,
+// show), after its own.
 inline constexpr OptionSpec kMakeOptions[] = {
     {"fit", '\0', "HOW",
      "contain (whole picture, letterboxed), cover (cropped) or stretch;\n"

@@ -15,32 +15,11 @@ namespace kavrin {
 
 // libasound, opened at the first tone: a run that goes well plays none
 // and so never pays for loading it.
-struct Alsa {
-  decltype(&snd_lib_error_set_handler) lib_error_set_handler;
-  decltype(&snd_pcm_open) pcm_open;
-  decltype(&snd_pcm_nonblock) pcm_nonblock;
-  decltype(&snd_pcm_set_params) pcm_set_params;
-  decltype(&snd_pcm_close) pcm_close;
-  decltype(&snd_pcm_drop) pcm_drop;
-  decltype(&snd_pcm_drain) pcm_drain;
-  decltype(&snd_pcm_prepare) pcm_prepare;
-  decltype(&snd_pcm_writei) pcm_writei;
-  decltype(&snd_pcm_recover) pcm_recover;
-  bool ok = false;
-
-  explicit Alsa(const SharedLibrary& lib) {
-    ok = lib.Bind(lib_error_set_handler, "snd_lib_error_set_handler") &&
-         lib.Bind(pcm_open, "snd_pcm_open") &&
-         lib.Bind(pcm_nonblock, "snd_pcm_nonblock") &&
-         lib.Bind(pcm_set_params, "snd_pcm_set_params") &&
-         lib.Bind(pcm_close, "snd_pcm_close") &&
-         lib.Bind(pcm_drop, "snd_pcm_drop") &&
-         lib.Bind(pcm_drain, "snd_pcm_drain") &&
-         lib.Bind(pcm_prepare, "snd_pcm_prepare") &&
-         lib.Bind(pcm_writei, "snd_pcm_writei") &&
-         lib.Bind(pcm_recover, "snd_pcm_recover");
-  }
-};
+#define KAVRIN_ALSA_FUNCTIONS(F) \
+  F(snd_lib_error_set_handler) F(snd_pcm_open) F(snd_pcm_nonblock) F(snd_pcm_set_params) \
+  F(snd_pcm_close) F(snd_pcm_drop) F(snd_pcm_drain) F(snd_pcm_prepare) F(snd_pcm_writei) \
+  F(snd_pcm_recover)
+KAVRIN_LIBRARY_TABLE(Alsa, KAVRIN_ALSA_FUNCTIONS);
 
 namespace {
 
@@ -73,11 +52,7 @@ std::vector<int16_t> SquareWave(int hertz, int64_t first, int64_t count, int rat
 namespace {
 
 // Without the library there is no device.
-const Alsa* LoadAlsa() {
-  static const SharedLibrary library(KAVRIN_ALSA_SONAME);
-  static const Alsa alsa(library);
-  return library.loaded() && alsa.ok ? &alsa : nullptr;
-}
+const Alsa* LoadAlsa() { return BoundTable<Alsa>(KAVRIN_ALSA_SONAME); }
 
 }  // namespace
 
@@ -85,17 +60,17 @@ std::unique_ptr<TonePlayer> TonePlayer::OpenDefault() {
   const Alsa* loaded = LoadAlsa();
   if (loaded == nullptr) return nullptr;
   const Alsa& alsa = *loaded;
-  alsa.lib_error_set_handler(QuietAlsa);
+  alsa.snd_lib_error_set_handler(QuietAlsa);
   snd_pcm_t* pcm = nullptr;
   // Non-blocking open: a device held by someone else fails instead of
   // holding up the program; the writes then block on the worker thread.
-  if (alsa.pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+  if (alsa.snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
     return nullptr;
   }
-  if (alsa.pcm_nonblock(pcm, 0) < 0 ||
-      alsa.pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+  if (alsa.snd_pcm_nonblock(pcm, 0) < 0 ||
+      alsa.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
                          1, kToneSampleRate, 1, kLatencyMicroseconds) < 0) {
-    alsa.pcm_close(pcm);
+    alsa.snd_pcm_close(pcm);
     return nullptr;
   }
   return std::make_unique<TonePlayer>(alsa, pcm);
@@ -114,7 +89,7 @@ TonePlayer::~TonePlayer() {
     }
   }
   worker_.join();
-  alsa_.pcm_close(pcm_);
+  alsa_.snd_pcm_close(pcm_);
 }
 
 void TonePlayer::Enqueue(int hertz, int ticks) {
@@ -141,11 +116,11 @@ void TonePlayer::Run() {
     queue_.clear();  // after a device failure or a cut
     lock.unlock();
     if (cut_ || !healthy) {
-      alsa_.pcm_drop(pcm_);
+      alsa_.snd_pcm_drop(pcm_);
     } else {
-      alsa_.pcm_drain(pcm_);
+      alsa_.snd_pcm_drain(pcm_);
     }
-    alsa_.pcm_prepare(pcm_);
+    alsa_.snd_pcm_prepare(pcm_);
     lock.lock();
   }
   finished_ = true;
@@ -173,8 +148,8 @@ bool TonePlayer::Play(const Tone& tone) {
 bool TonePlayer::WriteChunk(const std::vector<int16_t>& chunk) {
   size_t done = 0;
   while (done < chunk.size()) {
-    snd_pcm_sframes_t written = alsa_.pcm_writei(pcm_, chunk.data() + done, chunk.size() - done);
-    if (written < 0) written = alsa_.pcm_recover(pcm_, static_cast<int>(written), 1);
+    snd_pcm_sframes_t written = alsa_.snd_pcm_writei(pcm_, chunk.data() + done, chunk.size() - done);
+    if (written < 0) written = alsa_.snd_pcm_recover(pcm_, static_cast<int>(written), 1);
     if (written < 0) return false;
     done += static_cast<size_t>(written);
   }
