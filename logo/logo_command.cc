@@ -77,10 +77,12 @@ bool WrongCount(const LogoCommand& c, size_t n) {
          (c.max_operands >= 0 && static_cast<int>(n) > c.max_operands);
 }
 
-// The turn a kavrin run takes too, on the Windows and the logo folder.
+// The turn a kavrin run takes too, on the Windows and the logo folder and
+// on RLE.ZIP.
 void TakeTurn(HostTurns& turns, const Installation& installation) {
   try {
-    turns.Take({installation.settings().WindowsDir, installation.settings().LogoDir});
+    turns.Take({installation.settings().WindowsDir, installation.settings().LogoDir},
+               {installation.settings().LogoDir + "RLE.ZIP"});
   } catch (const DosError& e) {
     if (e.code() != dos::kPermissionDenied) throw;
     throw LogoError(installation.settings().WindowsDir + " and " + installation.settings().LogoDir +

@@ -4,8 +4,9 @@
 
 namespace kavrin {
 
-void FakeTurns::Take(const std::vector<Text>& dos_folders) {
+void FakeTurns::Take(const std::vector<Text>& dos_folders, const std::vector<Text>& dos_files) {
   taken_.push_back(dos_folders);
+  taken_.back().insert(taken_.back().end(), dos_files.begin(), dos_files.end());
   if (failure_) ThrowDos(*failure_);
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <latch>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,70 @@ TEST(ConcurrentRuns, FromOneCurrentDirectoryTwoInstallationsTakeTurns) {
     EXPECT_EQ(RunLeftovers(drive), std::vector<std::string>{});
   }
 }
+
+// Two installations, each on a drive of its own and run from its root,
+// share one RLE.ZIP through a symbolic or a hard link: no folder is shared,
+// but the archive is, so a pair started together must take turns on it.
+struct SharedArchiveCase {
+  const char* how;
+  bool symbolic;
+  int shard;
+};
+
+class SharedArchive : public ::testing::TestWithParam<SharedArchiveCase> {};
+
+TEST_P(SharedArchive, EachPairMovesTheCommentTwiceAndInstallsTwoPictures) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  const SharedArchiveCase& c = GetParam();
+  constexpr int kPairsPerShard = 10;
+  TempDrive first, second;
+  const InstallationLayout layout = ThreeLogos();
+  MakeInstallation(first, layout);
+  MakeInstallation(second, layout);
+  const std::string zip = first.Path("WINDOWS/RLE/RLE.ZIP");
+  const std::string other = second.Path("WINDOWS/RLE/RLE.ZIP");
+  ASSERT_EQ(unlink(other.c_str()), 0);
+  ASSERT_EQ(c.symbolic ? symlink(zip.c_str(), other.c_str()) : link(zip.c_str(), other.c_str()),
+            0);
+  std::string comment = layout.comment;
+  for (int pair = 0; pair < kPairsPerShard && !HasFailure(); ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    std::latch start(2);
+    RunResult a, b;
+    std::thread run_second([&] {
+      start.arrive_and_wait();
+      b = RunKavrin(second);
+    });
+    start.arrive_and_wait();
+    a = RunKavrin(first);
+    run_second.join();
+    ExpectNoFailure(a);
+    ExpectNoFailure(b);
+    const std::string next = PictureAfter(layout, comment);
+    comment = PictureAfter(layout, next);
+    EXPECT_EQ(ArchiveComment(zip), comment);
+    const std::set<std::string> installed = {first.Read("WINDOWS/WIN.COM"),
+                                             second.Read("WINDOWS/WIN.COM")};
+    EXPECT_TRUE(installed == (std::set<std::string>{ImageOf(layout, next),
+                                                    ImageOf(layout, comment)}))
+        << "the two runs did not install the two pictures after the comment";
+  }
+}
+
+std::vector<SharedArchiveCase> SharedArchiveCases() {
+  std::vector<SharedArchiveCase> cases;
+  for (int shard = 0; shard < 3; ++shard) {
+    cases.push_back({"symbolic", true, shard});
+    cases.push_back({"hard", false, shard});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SharedArchive, ::testing::ValuesIn(SharedArchiveCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.how) + "_" +
+                                  std::to_string(info.param.shard);
+                         });
 
 // Holds a folder as a run of another program would, for as long as it lives.
 class FolderHold {

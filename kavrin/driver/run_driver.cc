@@ -119,9 +119,11 @@ void RunDriver::InstallNextLogo() {
 
 // Step 0, once the words have named the folders and before the first test
 // of them: what the tests find (WINCOM.SAV above all) cannot change under
-// the run while it holds its turn.
+// the run while it holds its turn. The archive is held too: another
+// installation may reach it through a link.
 void RunDriver::TakeTurn() {
-  services_.turns.Take({settings_.WindowsDir, settings_.LogoDir, "."});
+  services_.turns.Take({settings_.WindowsDir, settings_.LogoDir, "."},
+                       {settings_.LogoDir + "RLE.ZIP"});
   has_turn_ = true;
 }
 

@@ -250,17 +250,17 @@ TEST(RunDriverTest, FailuresCarryTheStepOfTheirCode) {
   }
 }
 
-TEST(RunDriverTest, TakesItsTurnOnTheFoldersItWritesOnce) {
-  const struct { Text tail; std::vector<Text> folders; } cases[] = {
-      {"", {"\\WINDOWS\\", "\\WINDOWS\\RLE\\", "."}},
-      {"/W=D:\\WIN /Z=d:\\pics", {"D:\\WIN\\", "D:\\PICS\\", "."}},
+TEST(RunDriverTest, TakesItsTurnOnTheFoldersItWritesAndOnTheArchiveOnce) {
+  const struct { Text tail; std::vector<Text> held; } cases[] = {
+      {"", {"\\WINDOWS\\", "\\WINDOWS\\RLE\\", ".", "\\WINDOWS\\RLE\\RLE.ZIP"}},
+      {"/W=D:\\WIN /Z=d:\\pics", {"D:\\WIN\\", "D:\\PICS\\", ".", "D:\\PICS\\RLE.ZIP"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     Rig r;
     r.Typical();
     r.Run(c.tail);
-    EXPECT_EQ(r.turns.taken(), std::vector<std::vector<Text>>{c.folders});
+    EXPECT_EQ(r.turns.taken(), std::vector<std::vector<Text>>{c.held});
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,18 +27,19 @@ using Clock = std::chrono::steady_clock;
 // flock has no timed form; a run takes far longer than this to finish.
 constexpr std::chrono::milliseconds kPollInterval{10};
 
-struct Folder {
+// A folder or a file open for its lock.
+struct Held {
   dev_t dev;
   ino_t ino;
   UniqueFd fd;
-  bool SameAs(const Folder& other) const { return dev == other.dev && ino == other.ino; }
-  bool Before(const Folder& other) const {
+  bool SameAs(const Held& other) const { return dev == other.dev && ino == other.ino; }
+  bool Before(const Held& other) const {
     return std::tie(dev, ino) < std::tie(other.dev, other.ino);
   }
 };
 
 // Without O_CLOEXEC: the commands of the run inherit the lock.
-std::optional<Folder> OpenFolder(const DosFileSystem& fs, const Text& dos_folder) {
+std::optional<Held> OpenFolder(const DosFileSystem& fs, const Text& dos_folder) {
   std::string host;
   try {
     host = fs.FindExisting(dos_folder);
@@ -47,12 +49,41 @@ std::optional<Folder> OpenFolder(const DosFileSystem& fs, const Text& dos_folder
   UniqueFd fd(open(host.c_str(), O_RDONLY | O_DIRECTORY));
   struct stat st;
   if (!fd || fstat(fd.get(), &st) != 0) return std::nullopt;
-  return Folder{st.st_dev, st.st_ino, std::move(fd)};
+  return Held{st.st_dev, st.st_ino, std::move(fd)};
+}
+
+// A file this run may write, without O_CLOEXEC as a folder; nothing that
+// would block to open (a FIFO) and nothing but a plain file.
+std::optional<Held> OpenFile(const DosFileSystem& fs, const Text& dos_file) {
+  std::string host;
+  try {
+    host = fs.FindExisting(dos_file);
+  } catch (const DosError&) {
+    return std::nullopt;
+  }
+  UniqueFd fd(open(host.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY));
+  struct stat st;
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return Held{st.st_dev, st.st_ino, std::move(fd)};
+}
+
+// Adds each thing opened to list once: a second description of something
+// this run locks would wait for the first one for ever.
+template <typename Open>
+void OpenOnce(const std::vector<Text>& dos_paths, Open open, std::vector<Held>& list) {
+  for (const Text& dos_path : dos_paths) {
+    std::optional<Held> opened = open(dos_path);
+    if (!opened) continue;
+    const bool seen = std::any_of(list.begin(), list.end(),
+                                  [&](const Held& f) { return f.SameAs(*opened); });
+    if (!seen) list.push_back(std::move(*opened));
+  }
+  std::sort(list.begin(), list.end(), [](const Held& a, const Held& b) { return a.Before(b); });
 }
 
 enum class LockResult { kHeld, kBusy, kUnsupported };
 
-LockResult TryLock(int fd) {
+LockResult TryFlock(int fd) {
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LockResult::kHeld;
     if (errno == EINTR) continue;
@@ -60,11 +91,43 @@ LockResult TryLock(int fd) {
   }
 }
 
+struct flock WholeFile(short type) {
+  struct flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;  // from 0 to the end, however far
+}
+
+// A file system that gives flock as a record lock (NFS does) makes the
+// two kinds one: a command's flock would then wait for this run for ever.
+bool FlockMeetsRecordLock(int fd) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const UniqueFd probe(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!probe) return false;
+  if (flock(probe.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  (void)flock(probe.get(), LOCK_UN);
+  return false;
+}
+
+LockResult TryRecordLock(int fd) {
+  struct flock lock = WholeFile(F_WRLCK);
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) break;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? LockResult::kBusy : LockResult::kUnsupported;
+  }
+  if (!FlockMeetsRecordLock(fd)) return LockResult::kHeld;
+  struct flock unlock = WholeFile(F_UNLCK);
+  (void)fcntl(fd, F_OFD_SETLK, &unlock);
+  return LockResult::kUnsupported;
+}
+
 // True when held, false when the file system has no locks; 70 at the
 // deadline.
-bool LockBy(int fd, Clock::time_point deadline) {
+bool LockBy(int fd, LockResult (*try_lock)(int), Clock::time_point deadline) {
   for (;;) {
-    switch (TryLock(fd)) {
+    switch (try_lock(fd)) {
       case LockResult::kHeld:
         return true;
       case LockResult::kUnsupported:
@@ -105,26 +168,20 @@ void ClearTemporaries(int folder_fd) {
 HostTurns::HostTurns(const DosFileSystem& fs, std::chrono::milliseconds wait_bound)
     : fs_(fs), wait_bound_(wait_bound) {}
 
-void HostTurns::Take(const std::vector<Text>& dos_folders) {
-  std::vector<Folder> folders;
-  for (const Text& dos_folder : dos_folders) {
-    std::optional<Folder> folder = OpenFolder(fs_, dos_folder);
-    if (!folder) continue;
-    // A second description of a folder this run locks would wait for the
-    // first one for ever.
-    const bool seen = std::any_of(folders.begin(), folders.end(),
-                                  [&](const Folder& f) { return f.SameAs(*folder); });
-    if (!seen) folders.push_back(std::move(*folder));
-  }
-  std::sort(folders.begin(), folders.end(),
-            [](const Folder& a, const Folder& b) { return a.Before(b); });
+void HostTurns::Take(const std::vector<Text>& dos_folders, const std::vector<Text>& dos_files) {
+  std::vector<Held> folders, files;
+  OpenOnce(dos_folders, [&](const Text& path) { return OpenFolder(fs_, path); }, folders);
+  OpenOnce(dos_files, [&](const Text& path) { return OpenFile(fs_, path); }, files);
   const Clock::time_point deadline = Clock::now() + wait_bound_;
   std::vector<int> locked;
-  for (const Folder& folder : folders) {
-    if (LockBy(folder.fd.get(), deadline)) locked.push_back(folder.fd.get());
+  for (const Held& folder : folders) {
+    if (LockBy(folder.fd.get(), TryFlock, deadline)) locked.push_back(folder.fd.get());
   }
+  for (const Held& file : files) (void)LockBy(file.fd.get(), TryRecordLock, deadline);
   for (const int fd : locked) ClearTemporaries(fd);
-  for (Folder& folder : folders) held_.push_back(std::move(folder.fd));
+  for (std::vector<Held>* list : {&folders, &files}) {
+    for (Held& held : *list) held_.push_back(std::move(held.fd));
+  }
 }
 
 }  // namespace kavrin

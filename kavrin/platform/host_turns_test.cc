@@ -37,6 +37,21 @@ UniqueFd Hold(const std::string& host_folder) {
   return fd;
 }
 
+// Whether another run could take the file's turn now, and whether the
+// archive tools could still lock it their way (flock), as the commands of
+// the run that holds the turn must.
+bool FileFree(const std::string& host_file) {
+  UniqueFd fd(open(host_file.c_str(), O_RDWR | O_CLOEXEC));
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fd && fcntl(fd.get(), F_OFD_SETLK, &lock) == 0;
+}
+bool ToolsCanLock(const std::string& host_file) {
+  UniqueFd fd(open(host_file.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd && flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
 // Drive C with a Windows folder, a logo folder and the current directory.
 class HostTurnsTest : public ::testing::Test {
  protected:
@@ -57,7 +72,7 @@ class HostTurnsTest : public ::testing::Test {
 TEST_F(HostTurnsTest, HoldsEveryFolderNamedUntilTheEnd) {
   {
     HostTurns turns = Turns();
-    turns.Take({"\\WINDOWS\\", "\\WINDOWS\\RLE\\", "."});
+    turns.Take({"\\WINDOWS\\", "\\WINDOWS\\RLE\\", "."}, {});
     EXPECT_FALSE(Free(drive_.Path("WINDOWS")));
     EXPECT_FALSE(Free(drive_.Path("WINDOWS/RLE")));
     EXPECT_FALSE(Free(drive_.Path("CUR")));
@@ -72,7 +87,7 @@ TEST_F(HostTurnsTest, AFolderAnotherRunHoldsIs70AndNothingIsKept) {
     SCOPED_TRACE(held);
     const UniqueFd other = Hold(drive_.Path(held));
     HostTurns turns = Turns();
-    EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "\\WINDOWS\\RLE\\", "."}); }), 70);
+    EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "\\WINDOWS\\RLE\\", "."}, {}); }), 70);
     for (const char* folder : {"WINDOWS", "WINDOWS/RLE", "CUR"}) {
       if (std::string(folder) != held) {
         EXPECT_TRUE(Free(drive_.Path(folder))) << folder;
@@ -81,21 +96,65 @@ TEST_F(HostTurnsTest, AFolderAnotherRunHoldsIs70AndNothingIsKept) {
   }
 }
 
+// Two installations may share RLE.ZIP through a link: its turn is taken on
+// the file, whatever its name, once, and leaves the tools' own locks free.
+TEST_F(HostTurnsTest, HoldsTheFileUnderEveryNameAndLeavesTheToolsTheirLocks) {
+  drive_.Write("WINDOWS/RLE/RLE.ZIP", "archive");
+  drive_.MakeFolder("OTHER/RLE");
+  std::filesystem::create_symlink(drive_.Path("WINDOWS/RLE/RLE.ZIP"),
+                                  drive_.Path("OTHER/RLE/RLE.ZIP"));
+  std::filesystem::create_hard_link(drive_.Path("WINDOWS/RLE/RLE.ZIP"),
+                                    drive_.Path("OTHER/SNAP.ZIP"));
+  {
+    HostTurns turns = Turns();
+    EXPECT_EQ(CodeOf([&] {
+                turns.Take({"."}, {"\\WINDOWS\\RLE\\RLE.ZIP", "\\OTHER\\RLE\\RLE.ZIP",
+                                   "\\OTHER\\SNAP.ZIP", "\\WINDOWS\\RLE\\NONE.ZIP"});
+              }),
+              0);
+    for (const char* name : {"WINDOWS/RLE/RLE.ZIP", "OTHER/RLE/RLE.ZIP", "OTHER/SNAP.ZIP"}) {
+      EXPECT_FALSE(FileFree(drive_.Path(name))) << name;
+      EXPECT_TRUE(ToolsCanLock(drive_.Path(name))) << name;
+    }
+  }
+  EXPECT_TRUE(FileFree(drive_.Path("OTHER/SNAP.ZIP")));
+}
+
+TEST_F(HostTurnsTest, AFileAnotherRunHoldsIs70AndNothingIsKept) {
+  drive_.Write("WINDOWS/RLE/RLE.ZIP", "archive");
+  HostTurns holder = Turns();
+  holder.Take({}, {"\\WINDOWS\\RLE\\RLE.ZIP"});
+  HostTurns turns = Turns();
+  EXPECT_EQ(CodeOf([&] { turns.Take({"."}, {"\\WINDOWS\\RLE\\RLE.ZIP"}); }), 70);
+  EXPECT_TRUE(Free(drive_.Path("CUR")));
+}
+
+// A folder or a FIFO under the name is no archive to take turns on.
+TEST_F(HostTurnsTest, SomethingThatIsNoPlainFileIsLeftOut) {
+  drive_.MakeFolder("WINDOWS/RLE/RLE.ZIP");
+  ASSERT_EQ(mkfifo(drive_.Path("WINDOWS/RLE/PIPE.ZIP").c_str(), 0600), 0);
+  HostTurns turns = Turns();
+  EXPECT_EQ(CodeOf([&] {
+              turns.Take({}, {"\\WINDOWS\\RLE\\RLE.ZIP", "\\WINDOWS\\RLE\\PIPE.ZIP"});
+            }),
+            0);
+}
+
 TEST_F(HostTurnsTest, RunsOnOtherFoldersDoNotWait) {
   const UniqueFd other = Hold(drive_.Path("OTHER"));
   HostTurns turns = Turns();
-  EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "\\WINDOWS\\RLE\\", "."}); }), 0);
+  EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "\\WINDOWS\\RLE\\", "."}, {}); }), 0);
 }
 
 TEST_F(HostTurnsTest, OneFolderUnderSeveralNamesIsTakenOnce) {
   HostTurns turns = Turns();
-  EXPECT_EQ(CodeOf([&] { turns.Take({"\\CUR\\", "c:\\cur", ".", "\\WINDOWS\\.."}); }), 0);
+  EXPECT_EQ(CodeOf([&] { turns.Take({"\\CUR\\", "c:\\cur", ".", "\\WINDOWS\\.."}, {}); }), 0);
   EXPECT_FALSE(Free(drive_.Path("CUR")));
 }
 
 TEST_F(HostTurnsTest, MissingFoldersAreLeftOut) {
   HostTurns turns = Turns();
-  EXPECT_EQ(CodeOf([&] { turns.Take({"\\NOWHERE\\", "\\WINDOWS\\NONE\\", "."}); }), 0);
+  EXPECT_EQ(CodeOf([&] { turns.Take({"\\NOWHERE\\", "\\WINDOWS\\NONE\\", "."}, {}); }), 0);
   EXPECT_FALSE(Free(drive_.Path("CUR")));
 }
 
@@ -114,7 +173,7 @@ TEST_F(HostTurnsTest, TheWaitEndsWhenTheOtherRunEnds) {
   ASSERT_EQ(read(ready[0], &x, 1), 1);
   close(ready[0]);
   HostTurns turns(*fs_, 30'000ms);  // far more than the other run takes
-  EXPECT_EQ(CodeOf([&] { turns.Take({"."}); }), 0);
+  EXPECT_EQ(CodeOf([&] { turns.Take({"."}, {}); }), 0);
   int status;
   waitpid(other, &status, 0);
 }
@@ -127,7 +186,7 @@ TEST_F(HostTurnsTest, AKilledRunGivesUpItsTurnOnceItsCommandsEnd) {
   const pid_t run = fork();
   if (run == 0) {
     HostTurns turns = Turns();
-    turns.Take({"\\WINDOWS\\", "."});
+    turns.Take({"\\WINDOWS\\", "."}, {});
     const pid_t command = fork();
     if (command == 0) {
       execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
@@ -149,7 +208,7 @@ TEST_F(HostTurnsTest, AKilledRunGivesUpItsTurnOnceItsCommandsEnd) {
   // The command is not our child; its end shows as the lock coming free.
   for (int i = 0; i < 3000 && !Free(drive_.Path("WINDOWS")); ++i) usleep(1000);
   HostTurns turns = Turns();
-  EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "."}); }), 0);
+  EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "."}, {}); }), 0);
 }
 
 TEST_F(HostTurnsTest, ClearsOnlyRegularTemporaryFilesInTheFoldersItHolds) {
@@ -163,7 +222,7 @@ TEST_F(HostTurnsTest, ClearsOnlyRegularTemporaryFilesInTheFoldersItHolds) {
   std::filesystem::create_symlink(drive_.Path("gone"), drive_.Path("CUR/~KV00006.TMP"));
 
   HostTurns turns = Turns();
-  turns.Take({"\\WINDOWS\\", "."});
+  turns.Take({"\\WINDOWS\\", "."}, {});
   EXPECT_THAT(drive_.Names("CUR"), ElementsAre("KV12345.TMP", "~KV00004.TMP", "~KV00005.TMP",
                                                "~KV00006.TMP", "~KV12345.RLE", "~KV123456.TMP"));
   EXPECT_THAT(drive_.Names("WINDOWS"), ElementsAre("RLE", "SYSTEM"));
@@ -176,7 +235,7 @@ TEST_F(HostTurnsTest, AFolderItDidNotGetIsNotCleared) {
   drive_.Write("WINDOWS/~KV00001.TMP", "another run's, being written");
   const UniqueFd other = Hold(drive_.Path("WINDOWS"));
   HostTurns turns = Turns();
-  EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "."}); }), 70);
+  EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "."}, {}); }), 70);
   EXPECT_EQ(drive_.Read("WINDOWS/~KV00001.TMP"), "another run's, being written");
 }
 
