@@ -38,33 +38,29 @@ struct Held {
   }
 };
 
-// Without O_CLOEXEC: the commands of the run inherit the lock.
-std::optional<Held> OpenFolder(const DosFileSystem& fs, const Text& dos_folder) {
+// Opened without O_CLOEXEC: the commands of the run inherit the lock. A
+// name that leads nowhere, or to something else than wanted, is left out.
+std::optional<Held> OpenHeld(const DosFileSystem& fs, const Text& dos_path, int flags,
+                             mode_t type) {
   std::string host;
   try {
-    host = fs.FindExisting(dos_folder);
+    host = fs.FindExisting(dos_path);
   } catch (const DosError&) {
     return std::nullopt;
   }
-  UniqueFd fd(open(host.c_str(), O_RDONLY | O_DIRECTORY));
+  UniqueFd fd(open(host.c_str(), flags));
   struct stat st;
-  if (!fd || fstat(fd.get(), &st) != 0) return std::nullopt;
+  if (!fd || fstat(fd.get(), &st) != 0 || (st.st_mode & S_IFMT) != type) return std::nullopt;
   return Held{st.st_dev, st.st_ino, std::move(fd)};
 }
 
-// A file this run may write, without O_CLOEXEC as a folder; nothing that
-// would block to open (a FIFO) and nothing but a plain file.
+std::optional<Held> OpenFolder(const DosFileSystem& fs, const Text& dos_folder) {
+  return OpenHeld(fs, dos_folder, O_RDONLY | O_DIRECTORY, S_IFDIR);
+}
+
+// One this run may write; nothing that would block to open (a FIFO).
 std::optional<Held> OpenFile(const DosFileSystem& fs, const Text& dos_file) {
-  std::string host;
-  try {
-    host = fs.FindExisting(dos_file);
-  } catch (const DosError&) {
-    return std::nullopt;
-  }
-  UniqueFd fd(open(host.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY));
-  struct stat st;
-  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return Held{st.st_dev, st.st_ino, std::move(fd)};
+  return OpenHeld(fs, dos_file, O_RDWR | O_NONBLOCK | O_NOCTTY, S_IFREG);
 }
 
 // Adds each thing opened to list once: a second description of something
