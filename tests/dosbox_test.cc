@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/disk_image.h"
 #include "testing/fat_tools.h"
 #include "testing/installation_fixture.h"
 #include "testing/vga_screen.h"
@@ -330,35 +331,15 @@ TEST_F(InDosBox, TheLogoRoutineDrawsThePictureWithItsOwnPalette) {
 }
 
 // An emulator's hard disk: a partition table and one FAT16 partition at
-// sector 63, made by mkfs.fat. The README's mtools round trip through the
-// partition's offset, then fsck.fat on the partition and DOSBox starting
-// WIN.COM from the image.
+// sector 63, made by sfdisk and mkfs.fat. The README's mtools round trip
+// through the partition's offset, then fsck.fat on the partition and
+// DOSBox starting WIN.COM from the image.
 TEST_F(InDosBox, APartitionedImageAfterTheMtoolsRoundTripStartsTheNextPicture) {
-  for (const char* tool : {kMkfsFat, kFsckFat})
-    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs dosfstools";
+  for (const char* tool : {kMkfsFat, kFsckFat, "/sbin/sfdisk"})
+    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs it";
   ASSERT_TRUE(HaveProgram("mcopy")) << "mtools is missing: scripts/deps.sh installs it";
-  constexpr int kCylinders = 80, kHeads = 16, kSectors = 63;
-  constexpr long kDiskSectors = long{kCylinders} * kHeads * kSectors;
-  const std::string disk = scratch.Path("hdd.img");
-  const std::string partition = "'" + disk + "@@" + std::to_string(kSectors * 512) + "'";
-  // The master boot record: one entry, type 6 (FAT16), its first sector
-  // and length as 32-bit numbers, then the 55 AA mark.
-  std::string mbr(512, '\0');
-  mbr[446] = '\x80';
-  mbr[450] = 6;
-  for (int i = 0; i < 4; ++i) {
-    mbr[454 + i] = static_cast<char>((kSectors >> (8 * i)) & 0xFF);
-    mbr[458 + i] = static_cast<char>(((kDiskSectors - kSectors) >> (8 * i)) & 0xFF);
-  }
-  mbr[510] = 0x55;
-  mbr[511] = static_cast<char>(0xAA);
-  scratch.Write("hdd.img", mbr);
-  const RunResult made = Shell(
-      "truncate -s " + std::to_string(kDiskSectors * 512) + " '" + disk + "' && " + kMkfsFat +
-      " -F 16 --offset " + std::to_string(kSectors) + " '" + disk + "' " +
-      std::to_string((kDiskSectors - kSectors) / 2) + " && mcopy -i " + partition + " -s '" +
-      drive.Path("WINDOWS") + "' ::/");
-  ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+  const DiskImage disk = MakeDiskImage(scratch, "hdd.img", ImageKind::kFat16Disk, drive.root());
+  const std::string partition = disk.Drive();
 
   for (const char* expected : {"CHECKS.RLE", "KAVRIN.RLE"}) {
     SCOPED_TRACE(expected);
@@ -373,17 +354,39 @@ TEST_F(InDosBox, APartitionedImageAfterTheMtoolsRoundTripStartsTheNextPicture) {
         copy.root());
     ASSERT_EQ(back.exit_code, 0) << back.err;
 
-    const RunResult checked = Shell("dd if='" + disk + "' of=part.img bs=512 skip=" +
-                                        std::to_string(kSectors) + " status=none && " + kFsckFat +
-                                        " -n part.img",
-                                    scratch.root());
-    EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+    EXPECT_EQ(FsckProblems(disk), "");
     const std::string zip = copy.Path("WINDOWS/RLE/RLE.ZIP");
     ASSERT_EQ(ArchiveComment(zip), expected);
-    const RunResult ran =
-        dosbox.RunBatch(MountImage(disk, kCylinders, kHeads, kSectors), kStartWinCom);
+    const RunResult ran = dosbox.RunBatch(
+        MountImage(disk.path, disk.cylinders, disk.heads, disk.sectors), kStartWinCom);
     ASSERT_EQ(ran.exit_code, 0) << ran.out << ran.err;
     EXPECT_EQ(dosbox.d().Read("d/OUT.TXT"), SaysWhole(MemberBytes(zip, expected)));
+  }
+}
+
+// The same disk rotated in place: DOSDRIVE_C names the image, and DOSBox
+// starts the new WIN.COM from it.
+TEST_F(InDosBox, APartitionedImageRotatedInPlaceStartsTheNextPicture) {
+  for (const char* tool : {kMkfsFat, kFsckFat, "/sbin/sfdisk"})
+    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs it";
+  ASSERT_TRUE(HaveProgram("mcopy")) << "mtools is missing: scripts/deps.sh installs it";
+  const DiskImage disk = MakeDiskImage(scratch, "hdd.img", ImageKind::kFat16Disk, drive.root());
+
+  for (const char* expected : {"CHECKS.RLE", "KAVRIN.RLE"}) {
+    SCOPED_TRACE(expected);
+    RunOptions options;
+    options.env["DOSDRIVE_C"] = disk.path;
+    options.unset.push_back("COMSPEC");
+    const RunResult rotated = testing::Run({Program("kavrin"), "{*}"}, options);
+    ASSERT_EQ(rotated.exit_code, 0) << rotated.out << rotated.err;
+    EXPECT_EQ(FsckProblems(disk), "");
+    scratch.Write("RLE.ZIP", ReadFromImage(disk, "WINDOWS/RLE/RLE.ZIP"));
+    ASSERT_EQ(ArchiveComment(scratch.Path("RLE.ZIP")), expected);
+    const RunResult ran = dosbox.RunBatch(
+        MountImage(disk.path, disk.cylinders, disk.heads, disk.sectors), kStartWinCom);
+    ASSERT_EQ(ran.exit_code, 0) << ran.out << ran.err;
+    EXPECT_EQ(dosbox.d().Read("d/OUT.TXT"),
+              SaysWhole(MemberBytes(scratch.Path("RLE.ZIP"), expected)));
   }
 }
 
