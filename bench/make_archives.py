@@ -28,13 +28,27 @@ def noise(n):
 
 
 def logo(n):
-    """n bytes: the headers of a 640 by 480 4-bit run-length bitmap (all the
-    run checks before it builds a picture into WIN.COM), then noise."""
-    body = noise(n - 118)
-    header = b'BM' + struct.pack('<IHHI', n, 0, 0, 118)
+    """About n bytes (never more): a 640 by 480 4-bit run-length bitmap whose
+    runs reach its end-of-bitmap mark after 480 lines, as the run checks
+    before it builds a picture into WIN.COM; runs of random lengths and
+    colours, which deflate hardly shrinks."""
+    runs_per_line = max(1, (n - 118 - 2) // 480 // 2 - 1)
+    body = bytearray()
+    for _ in range(480):
+        cuts = sorted(rng.sample(range(1, 640), runs_per_line - 1))
+        lengths = [b - a for a, b in zip([0] + cuts, cuts + [640])]
+        for length in lengths:
+            while length > 0:
+                part = min(length, 255)
+                body += bytes([part, rng.randrange(256)])
+                length -= part
+        body += b'\0\0'
+    body += b'\0\1'
+    size = 118 + len(body)
+    header = b'BM' + struct.pack('<IHHI', size, 0, 0, 118)
     info = struct.pack('<IiiHHIIiiII', 40, 640, 480, 1, 4, 2, len(body), 0, 0, 16, 0)
     palette = bytes(range(64))
-    return header + info + palette + body
+    return header + info + palette + bytes(body)
 
 
 def write(path, data):

@@ -2,37 +2,47 @@
 // A FAT volume inside a disk image, as the shadow drive and the journal
 // need it. Paths are DOS paths from the volume's root ("\WINDOWS\WIN.COM");
 // names are 8.3 short names, matched in any letter case. Every operation
-// that fails throws ImageError naming it, the path and the image.
+// that fails throws ImageError naming it, the path and the image. Each
+// call is one command of the tool underneath, so callers ask for many
+// files at once.
 
-#include <optional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace kavrin {
 
-struct FatEntry {
-  std::string name;  // short name, upper-case ("WIN.COM")
-  bool is_folder = false;
-};
+// Folder ("\" for the root) -> the upper-case names of its files.
+using FolderFiles = std::map<std::string, std::set<std::string>>;
 
 class FatVolume {
  public:
   virtual ~FatVolume() = default;
-  // The entries of a folder ("\" for the root), without "." and "..";
-  // nullopt when the folder is missing.
-  virtual std::optional<std::vector<FatEntry>> List(const std::string& folder) const = 0;
+  // The files of each folder asked for; a missing folder is left out.
+  virtual FolderFiles List(const std::vector<std::string>& folders) const = 0;
   // Of existing files, those carrying the read-only attribute.
   virtual std::vector<std::string> ReadOnly(const std::vector<std::string>& files) const = 0;
-  // Copies existing files of one folder into a host folder, under their names.
+  // Copies existing files (of any folders, no two of one name) into one
+  // host folder, each under its long name where it has one.
   virtual void CopyOut(const std::vector<std::string>& files, const std::string& host_folder) const = 0;
+  // One file to a host path.
+  virtual void CopyOutAs(const std::string& file, const std::string& host_path) const = 0;
   virtual std::string Read(const std::string& file) const = 0;
-  // Writes a host file as a file that does not exist yet.
-  virtual void CopyIn(const std::string& host_file, const std::string& file) = 0;
+  // Writes host files into a folder under their own names, which no file
+  // there has.
+  virtual void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) = 0;
   virtual void Remove(const std::string& file) = 0;
   // A new name in the same folder; a file that has it is replaced.
   virtual void Rename(const std::string& file, const std::string& new_name) = 0;
   // Makes what was written so far last a crash of the host.
   virtual void Sync() = 0;
 };
+
+// "\WINDOWS" for "\WINDOWS\WIN.COM", "\" for "\WIN.COM"; and the name.
+std::string FolderOf(const std::string& dos_path);
+std::string NameOf(const std::string& dos_path);
+// Whether the listing holds the file.
+bool Holds(const FolderFiles& listing, const std::string& dos_path);
 
 }  // namespace kavrin

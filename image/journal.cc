@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <map>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <random>
-#include <set>
 #include <sstream>
 
 #include "dos/fd.h"
@@ -18,49 +19,38 @@ namespace {
 constexpr char kHeading[] = "KAVRIN CHANGE";
 constexpr char kEnd[] = "END";
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  return slash == 0 ? "\\" : path.substr(0, slash);
-}
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
-
-// Which of the paths exist, from one listing of each of their folders.
-std::set<std::string> Existing(const FatVolume& volume, const std::vector<std::string>& paths) {
-  std::map<std::string, std::set<std::string>> names;
-  std::set<std::string> existing;
-  for (const std::string& path : paths) {
-    if (path.empty()) continue;
-    const std::string folder = FolderOf(path);
-    if (!names.count(folder)) {
-      std::set<std::string>& in_folder = names[folder];
-      for (const FatEntry& e : volume.List(folder).value_or(std::vector<FatEntry>{}))
-        if (!e.is_folder) in_folder.insert(e.name);
-    }
-    if (names[folder].count(NameOf(path))) existing.insert(path);
-  }
-  return existing;
+std::vector<std::string> FoldersOf(const std::vector<JournalStep>& steps) {
+  std::set<std::string> folders;
+  for (const JournalStep& s : steps) folders.insert(FolderOf(s.target));
+  return {folders.begin(), folders.end()};
 }
 
 void WriteHostFile(const std::string& path, const std::string& bytes) {
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!fd || WriteAll(fd.get(), bytes.data(), bytes.size()) != 0)
-    throw ImageError("cannot write " + path);
+    throw ImageError("cannot write " + path + ": " + std::strerror(errno));
 }
 
-// Step 4 and 5, again as often as a kill asks.
-void Finish(FatVolume& volume, const std::vector<JournalStep>& steps) {
-  std::vector<std::string> paths;
-  for (const JournalStep& s : steps) paths.insert(paths.end(), {s.temporary, s.target});
-  const std::set<std::string> existing = Existing(volume, paths);
+// The new contents under the temporary name, for mcopy to take the name
+// from: a second link, or a copy where links cannot be made.
+void Stage(const std::string& from, const std::string& as) {
+  std::error_code error;
+  std::filesystem::create_hard_link(from, as, error);
+  if (error) std::filesystem::copy_file(from, as, error);
+  if (error) throw ImageError("cannot write " + as + ": " + error.message());
+}
+
+// Step 4 and 5, again as often as a kill asks. present: which temporary
+// files and targets there are.
+void Finish(FatVolume& volume, const std::vector<JournalStep>& steps, const FolderFiles& present) {
   for (const JournalStep& s : steps) {
-    const bool renamed = !s.temporary.empty() && !existing.count(s.temporary);
-    if (renamed) continue;
     // A rename over the old file is one mtools command, which a kill of
     // this process does not stop half way: WIN.COM is never missing.
-    if (!s.temporary.empty())
-      volume.Rename(s.temporary, NameOf(s.target));
-    else if (existing.count(s.target))
+    if (!s.temporary.empty()) {
+      if (Holds(present, s.temporary)) volume.Rename(s.temporary, NameOf(s.target));
+    } else if (Holds(present, s.target)) {
       volume.Remove(s.target);
+    }
   }
   volume.Sync();
   volume.Remove(kJournal);
@@ -68,23 +58,19 @@ void Finish(FatVolume& volume, const std::vector<JournalStep>& steps) {
 }
 
 void RemoveTemporaries(FatVolume& volume, const std::vector<JournalStep>& steps) {
-  std::vector<std::string> temporaries;
-  for (const JournalStep& s : steps) temporaries.push_back(s.temporary);
-  for (const std::string& t : Existing(volume, temporaries)) volume.Remove(t);
+  const FolderFiles present = volume.List(FoldersOf(steps));
+  for (const JournalStep& s : steps)
+    if (!s.temporary.empty() && Holds(present, s.temporary)) volume.Remove(s.temporary);
 }
 
 // A free temporary name for each replacement, in its target's folder.
-std::vector<JournalStep> Plan(const FatVolume& volume, const std::vector<FileChange>& changes) {
+std::vector<JournalStep> Plan(const std::vector<FileChange>& changes, FolderFiles taken) {
   std::mt19937 random(std::random_device{}());
-  std::map<std::string, std::set<std::string>> taken;
   std::vector<JournalStep> steps;
   for (const FileChange& c : changes) {
     JournalStep step{"", c.target};
     if (!c.host_file.empty()) {
       const std::string folder = FolderOf(c.target);
-      if (!taken.count(folder))
-        for (const FatEntry& e : volume.List(folder).value_or(std::vector<FatEntry>{}))
-          taken[folder].insert(e.name);
       std::string name;
       do name = TemporaryName(static_cast<uint32_t>(random()));
       while (taken[folder].count(name));
@@ -94,6 +80,23 @@ std::vector<JournalStep> Plan(const FatVolume& volume, const std::vector<FileCha
     steps.push_back(step);
   }
   return steps;
+}
+
+// Step 2: the new files, one mtools command for each folder.
+void WriteTemporaries(FatVolume& volume, const std::vector<FileChange>& changes,
+                      const std::vector<JournalStep>& steps, const std::string& scratch) {
+  std::map<std::string, std::string> dirs;  // folder -> its staging folder
+  std::map<std::string, std::vector<std::string>> staged;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].temporary.empty()) continue;
+    const std::string folder = FolderOf(steps[i].target);
+    const auto [dir, fresh] = dirs.emplace(folder, scratch + "/" + std::to_string(dirs.size() + 1));
+    if (fresh) std::filesystem::create_directory(dir->second);
+    const std::string host = dir->second + "/" + NameOf(steps[i].temporary);
+    Stage(changes[i].host_file, host);
+    staged[folder].push_back(host);
+  }
+  for (const auto& [folder, files] : staged) volume.CopyIn(files, folder);
 }
 
 }  // namespace
@@ -131,17 +134,18 @@ std::optional<std::vector<JournalStep>> ParseJournal(const std::string& text) {
   return std::nullopt;
 }
 
-void FinishOrUndo(FatVolume& volume) {
-  const std::set<std::string> existing = Existing(volume, {kJournal, kJournalDraft});
-  if (existing.count(kJournal)) {
+bool FinishOrUndo(FatVolume& volume, const std::set<std::string>& root_files) {
+  const bool decided = root_files.count(NameOf(kJournal)) != 0;
+  const bool drafted = root_files.count(NameOf(kJournalDraft)) != 0;
+  if (decided) {
     const std::optional<std::vector<JournalStep>> steps = ParseJournal(volume.Read(kJournal));
     if (!steps)
       throw ImageError(std::string(kJournal) +
                        " is damaged: kavrin leaves the image as it is; remove that file "
                        "once WIN.COM and RLE.ZIP are as they should be");
-    Finish(volume, *steps);
+    Finish(volume, *steps, volume.List(FoldersOf(*steps)));
   }
-  if (existing.count(kJournalDraft)) {
+  if (drafted) {
     // A draft cut short was being written when the run was killed: no
     // temporary file had been begun yet.
     const std::optional<std::vector<JournalStep>> steps = ParseJournal(volume.Read(kJournalDraft));
@@ -149,19 +153,19 @@ void FinishOrUndo(FatVolume& volume) {
     volume.Remove(kJournalDraft);
     volume.Sync();
   }
+  return decided || drafted;
 }
 
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
-                 const std::string& scratch_folder) {
+                 const FolderFiles& listing, const std::string& scratch_folder) {
   if (changes.empty()) return;
-  const std::vector<JournalStep> steps = Plan(volume, changes);
-  const std::string draft = scratch_folder + "/journal";
+  const std::vector<JournalStep> steps = Plan(changes, listing);
+  const std::string draft = scratch_folder + "/" + NameOf(kJournalDraft);
   WriteHostFile(draft, FormatJournal(steps));
-  volume.CopyIn(draft, kJournalDraft);
+  volume.CopyIn({draft}, "\\");
   volume.Sync();
   try {
-    for (size_t i = 0; i < steps.size(); ++i)
-      if (!steps[i].temporary.empty()) volume.CopyIn(changes[i].host_file, steps[i].temporary);
+    WriteTemporaries(volume, changes, steps, scratch_folder);
     volume.Sync();
   } catch (const ImageError&) {
     RemoveTemporaries(volume, steps);
@@ -171,7 +175,10 @@ void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
   }
   volume.Rename(kJournalDraft, NameOf(kJournal));
   volume.Sync();
-  Finish(volume, steps);
+  FolderFiles present = listing;
+  for (const JournalStep& s : steps)
+    if (!s.temporary.empty()) present[FolderOf(s.temporary)].insert(NameOf(s.temporary));
+  Finish(volume, steps, present);
 }
 
 }  // namespace kavrin

@@ -40,8 +40,9 @@ struct JournalStep {
 std::string FormatJournal(const std::vector<JournalStep>& steps);
 std::optional<std::vector<JournalStep>> ParseJournal(const std::string& text);
 
-// Finishes or undoes what a killed run left (see above). Throws ImageError.
-void FinishOrUndo(FatVolume& volume);
+// Finishes or undoes what a killed run left (see above); root_files: the
+// files of the root. Whether it changed anything. Throws ImageError.
+bool FinishOrUndo(FatVolume& volume, const std::set<std::string>& root_files);
 
 struct FileChange {
   std::string target;     // DOS path
@@ -51,7 +52,10 @@ struct FileChange {
 // Makes the change (steps 1 to 5). When a file cannot be written (a full
 // volume), the temporary files are removed again and ImageError says why:
 // the volume is as before.
+// listing: the files of the targets' folders as they are; scratch_folder:
+// an empty host folder for the plan and the files under their temporary
+// names.
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
-                 const std::string& scratch_folder);
+                 const FolderFiles& listing, const std::string& scratch_folder);
 
 }  // namespace kavrin

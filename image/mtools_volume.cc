@@ -56,20 +56,30 @@ std::string MtoolsPath(const std::string& dos_path) {
   return path;
 }
 
-std::vector<FatEntry> ParseMdirListing(const std::string& listing) {
-  std::vector<FatEntry> entries;
+FolderFiles ParseMdirListing(const std::string& listing, const std::vector<std::string>& folders,
+                             const std::set<std::string>& missing) {
+  FolderFiles files;
+  size_t next = 0;  // the folder the next heading is for
+  std::set<std::string>* current = nullptr;
   std::istringstream lines(listing);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() < 13 || line[0] == ' ' || line[8] != ' ' || line[12] != ' ') continue;
+    if (line.rfind("Directory for ", 0) == 0) {
+      while (next < folders.size() && missing.count(folders[next])) ++next;
+      current = next < folders.size() ? &files[folders[next++]] : nullptr;
+      continue;
+    }
+    if (current == nullptr || line.size() < 13 || line[0] == ' ' || line[8] != ' ' ||
+        line[12] != ' ')
+      continue;
     const std::string base = Trimmed(line.substr(0, 8));
     const std::string extension = Trimmed(line.substr(9, 3));
-    if (base == "." || base == "..") continue;
     const std::string rest = line.substr(13);
-    const bool folder = rest.rfind("<DIR>", 0) == 0;
-    if (!folder && rest.find_first_of("0123456789") == std::string::npos) continue;
-    entries.push_back({Upper(extension.empty() ? base : base + "." + extension), folder});
+    if (base == "." || base == ".." || rest.rfind("<DIR>", 0) == 0 ||
+        rest.find_first_of("0123456789") == std::string::npos)
+      continue;
+    current->insert(Upper(extension.empty() ? base : base + "." + extension));
   }
-  return entries;
+  return files;
 }
 
 MtoolsVolume::MtoolsVolume(std::string image_path, uint64_t offset, int sync_fd)
@@ -123,15 +133,24 @@ std::string MtoolsVolume::MustRun(const char* program, const std::vector<std::st
                    ")");
 }
 
-std::optional<std::vector<FatEntry>> MtoolsVolume::List(const std::string& folder) const {
-  const Outcome outcome = Mtools("mdir", {"-a", MtoolsPath(folder)});
-  if (outcome.status != 0) return std::nullopt;
-  // A file's path lists the file under its folder's heading.
-  std::string heading = MtoolsPath(folder);
-  if (heading.size() > 3 && heading.back() == '/') heading.pop_back();
-  if (Upper(outcome.out).find("DIRECTORY FOR " + Upper(heading) + "\n") == std::string::npos)
-    return std::nullopt;
-  return ParseMdirListing(outcome.out);
+FolderFiles MtoolsVolume::List(const std::vector<std::string>& folders) const {
+  std::vector<std::string> args = {"-a"};
+  for (const std::string& f : folders) args.push_back(MtoolsPath(f));
+  const Outcome outcome = Mtools("mdir", args);
+  // Each folder mdir cannot find is one line: mdir: File "::/NAME" not found
+  std::set<std::string> missing;
+  std::istringstream errors(outcome.err);
+  for (std::string line; std::getline(errors, line);) {
+    const size_t open = line.find("\"::");
+    const size_t close = line.rfind('"');
+    if (open == std::string::npos || close <= open) continue;
+    const std::string path = Upper(line.substr(open + 1, close - open - 1));
+    for (const std::string& f : folders)
+      if (Upper(MtoolsPath(f)) == path || Upper(MtoolsPath(f)) + "/" == path) missing.insert(f);
+  }
+  if (outcome.status != 0 && missing.empty())
+    throw ImageError("cannot list " + folders.front() + " in " + image_ + " (mdir: " + outcome.err + ")");
+  return ParseMdirListing(outcome.out, folders, missing);
 }
 
 std::vector<std::string> MtoolsVolume::ReadOnly(const std::vector<std::string>& files) const {
@@ -159,12 +178,21 @@ void MtoolsVolume::CopyOut(const std::vector<std::string>& files,
   MustRun("mcopy", args, "copy out", files.front());
 }
 
+void MtoolsVolume::CopyOutAs(const std::string& file, const std::string& host_path) const {
+  MustRun("mcopy", {"-n", "-m", MtoolsPath(file), host_path}, "copy out", file);
+}
+
 std::string MtoolsVolume::Read(const std::string& file) const {
   return MustRun("mcopy", {MtoolsPath(file), "-"}, "read", file);
 }
 
-void MtoolsVolume::CopyIn(const std::string& host_file, const std::string& file) {
-  MustRun("mcopy", {"-D", "o", "-m", host_file, MtoolsPath(file)}, "write", file);
+void MtoolsVolume::CopyIn(const std::vector<std::string>& host_files, const std::string& folder) {
+  if (host_files.empty()) return;
+  std::vector<std::string> args = {"-D", "o", "-m"};
+  args.insert(args.end(), host_files.begin(), host_files.end());
+  args.push_back(MtoolsPath(folder == "\\" ? "\\" : folder + "\\"));
+  const std::string first = host_files.front().substr(host_files.front().rfind('/') + 1);
+  MustRun("mcopy", args, "write", (folder == "\\" ? "" : folder) + "\\" + first);
 }
 
 void MtoolsVolume::Remove(const std::string& file) {
@@ -175,8 +203,9 @@ void MtoolsVolume::Rename(const std::string& file, const std::string& new_name) 
   MustRun("mren", {"-D", "o", MtoolsPath(file), new_name}, "rename", file);
 }
 
+// The image keeps its size: its data is all there is to sync.
 void MtoolsVolume::Sync() {
-  if (fsync(sync_fd_) != 0 && errno != EINVAL)
+  if (fdatasync(sync_fd_) != 0 && errno != EINVAL)
     throw ImageError("cannot sync " + image_ + ": " + std::strerror(errno));
 }
 

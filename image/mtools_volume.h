@@ -14,20 +14,24 @@ namespace kavrin {
 
 // "::/WINDOWS/WIN.COM" for "\WINDOWS\WIN.COM". Pure.
 std::string MtoolsPath(const std::string& dos_path);
-// The entries of an mdir listing (short names in the first 12 columns).
-// Pure.
-std::vector<FatEntry> ParseMdirListing(const std::string& listing);
+// The files of each folder of an mdir listing of folders, asked for in
+// that order; missing lists those mdir did not find. Short names are in
+// the first 12 columns of an entry, each folder under a "Directory for"
+// heading (which shows the long name). Pure.
+FolderFiles ParseMdirListing(const std::string& listing, const std::vector<std::string>& folders,
+                             const std::set<std::string>& missing);
 
 class MtoolsVolume : public FatVolume {
  public:
   // sync_fd: a descriptor of the image for Sync.
   MtoolsVolume(std::string image_path, uint64_t offset, int sync_fd);
 
-  std::optional<std::vector<FatEntry>> List(const std::string& folder) const override;
+  FolderFiles List(const std::vector<std::string>& folders) const override;
   std::vector<std::string> ReadOnly(const std::vector<std::string>& files) const override;
   void CopyOut(const std::vector<std::string>& files, const std::string& host_folder) const override;
+  void CopyOutAs(const std::string& file, const std::string& host_path) const override;
   std::string Read(const std::string& file) const override;
-  void CopyIn(const std::string& host_file, const std::string& file) override;
+  void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) override;
   void Remove(const std::string& file) override;
   void Rename(const std::string& file, const std::string& new_name) override;
   void Sync() override;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -19,11 +20,6 @@ namespace kavrin {
 namespace {
 
 constexpr char kPrefix[] = "kavrin-image-";
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  return slash == 0 ? "\\" : path.substr(0, slash);
-}
 
 std::string HostOf(const std::string& root, const std::string& dos_path) {
   std::string host = root + dos_path;
@@ -70,7 +66,6 @@ ShadowDrive::ShadowDrive(FatVolume& volume, const std::vector<std::string>& file
                          const std::string& image_name)
     : volume_(volume), writable_(writable), image_name_(image_name), root_(MakeRoot()) {
   try {
-    if (writable_) FinishOrUndo(volume_);
     CopyOut(files);
   } catch (...) {
     std::error_code ignored;
@@ -84,22 +79,41 @@ ShadowDrive::~ShadowDrive() {
   std::filesystem::remove_all(root_, ignored);
 }
 
+// The root (for the journal) and the files' folders in one listing; the
+// files in one copy when no two share a name.
 void ShadowDrive::CopyOut(const std::vector<std::string>& files) {
-  std::map<std::string, std::vector<std::string>> by_folder;
-  for (const std::string& f : files) by_folder[FolderOf(f)].push_back(f);
+  std::vector<std::string> folders = {"\\"};
+  for (const std::string& f : files)
+    if (std::find(folders.begin(), folders.end(), FolderOf(f)) == folders.end())
+      folders.push_back(FolderOf(f));
+  listing_ = volume_.List(folders);
+  if (writable_ && FinishOrUndo(volume_, listing_["\\"])) listing_ = volume_.List(folders);
+  std::vector<std::vector<std::string>> batches;  // no two files of one name in a batch
+  std::vector<std::set<std::string>> batch_names;
+  for (const std::string& f : files) {
+    if (!Holds(listing_, f)) continue;  // the run finds it missing, as on a folder
+    size_t b = 0;
+    while (b < batches.size() && batch_names[b].count(NameOf(f))) ++b;
+    if (b == batches.size()) batches.emplace_back(), batch_names.emplace_back();
+    batches[b].push_back(f);
+    batch_names[b].insert(NameOf(f));
+  }
+  for (const std::string& folder : folders)
+    if (folder != "\\" && listing_.count(folder))
+      std::filesystem::create_directories(HostOf(root_, folder));
   std::vector<std::string> present;
-  for (const auto& [folder, wanted] : by_folder) {
-    const auto entries = volume_.List(folder);
-    if (!entries) continue;  // the run finds it missing, as it would on a folder
-    std::filesystem::create_directories(HostOf(root_, folder == "\\" ? "" : folder));
-    std::set<std::string> names;
-    for (const FatEntry& e : *entries)
-      if (!e.is_folder) names.insert(e.name);
-    std::vector<std::string> here;
-    for (const std::string& f : wanted)
-      if (names.count(f.substr(f.rfind('\\') + 1))) here.push_back(f);
-    volume_.CopyOut(here, HostOf(root_, folder == "\\" ? "" : folder));
-    present.insert(present.end(), here.begin(), here.end());
+  for (size_t b = 0; b < batches.size(); ++b) {
+    const std::string staging = root_ + "/.out" + std::to_string(b);
+    std::filesystem::create_directory(staging);
+    volume_.CopyOut(batches[b], staging);
+    // A file with a long name comes out under it: such a one again alone.
+    for (const std::string& f : batches[b]) {
+      std::error_code missing;
+      std::filesystem::rename(staging + "/" + NameOf(f), HostOf(root_, f), missing);
+      if (missing) volume_.CopyOutAs(f, HostOf(root_, f));
+    }
+    std::filesystem::remove_all(staging);
+    present.insert(present.end(), batches[b].begin(), batches[b].end());
   }
   const std::vector<std::string> read_only = volume_.ReadOnly(present);
   const std::set<std::string> locked(read_only.begin(), read_only.end());
@@ -145,7 +159,9 @@ void ShadowDrive::WriteBack() {
     for (const FileChange& c : changes) names += (names.empty() ? "" : ", ") + c.target;
     throw ImageError(image_name_ + " is read-only: " + names + " not written to it");
   }
-  ApplyChange(volume_, changes, root_);
+  const std::string scratch = root_ + "/.change";
+  std::filesystem::create_directory(scratch);
+  ApplyChange(volume_, changes, listing_, scratch);
 }
 
 }  // namespace kavrin

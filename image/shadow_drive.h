@@ -54,6 +54,7 @@ class ShadowDrive {
   bool writable_;
   std::string image_name_;
   std::string root_;
+  FolderFiles listing_;  // the root and the files' folders, as copied out
   std::vector<Shadowed> files_;
 };
 

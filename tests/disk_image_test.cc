@@ -77,28 +77,31 @@ class OnImage : public ::testing::TestWithParam<ImageKind> {
     MakeInstallation(folder, layout);
     image = MakeDiskImage(scratch, "win31.img", GetParam(), folder.root());
   }
+  // Rotates the image and the folder side by side: the same output, and
+  // after each run the image fsck-clean and in step, nothing left behind.
+  void RotateBesideTheFolder(int runs) {
+    for (int run = 1; run <= runs; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      const RunResult on_folder = RunKavrin(folder, {});
+      const RunResult on_image = RunOnImage(image.path);
+      EXPECT_EQ(on_image.out, on_folder.out);
+      EXPECT_EQ(on_image.err, "");
+      ASSERT_EQ(on_image.exit_code, 0);
+      installed = PictureAfter(layout, installed);
+      EXPECT_EQ(FsckProblems(image), "");
+      EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == ImageOf(layout, installed));
+      EXPECT_EQ(CommentInImage(scratch, image), installed);
+      EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WINCOM.SAV") == layout.win_com);
+      EXPECT_EQ(Leftovers(image), std::vector<std::string>{});
+    }
+  }
   TempDrive folder, scratch;
   InstallationLayout layout;
   DiskImage image;
+  std::string installed = ThreeLogos().comment;
 };
 
-TEST_P(OnImage, FiveRotationsAsOnAFolderWithTheImageCleanAfterEach) {
-  std::string installed = layout.comment;
-  for (int run = 1; run <= 5; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    const RunResult on_folder = RunKavrin(folder, {});
-    const RunResult on_image = RunOnImage(image.path);
-    EXPECT_EQ(on_image.out, on_folder.out);
-    EXPECT_EQ(on_image.err, "");
-    ASSERT_EQ(on_image.exit_code, 0);
-    installed = PictureAfter(layout, installed);
-    EXPECT_EQ(FsckProblems(image), "");
-    EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") == ImageOf(layout, installed));
-    EXPECT_EQ(CommentInImage(scratch, image), installed);
-    EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WINCOM.SAV") == layout.win_com);
-    EXPECT_EQ(Leftovers(image), std::vector<std::string>{});
-  }
-}
+TEST_P(OnImage, FiveRotationsAsOnAFolderWithTheImageCleanAfterEach) { RotateBesideTheFolder(5); }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OnImage,
                          ::testing::Values(ImageKind::kFloppy, ImageKind::kFat16Disk,
@@ -136,6 +139,24 @@ TEST_P(OnImage, KavrinLogoAddsListsAndChoosesAsOnAFolder) {
               layout.loader + layout.logo_code + scratch.Read("DUNES.RLE"));
   EXPECT_EQ(CommentInImage(scratch, image), "DUNES.RLE");
   EXPECT_EQ(Leftovers(image), std::vector<std::string>{});
+}
+
+// Names as Windows and Linux leave them: RLE.ZIP with a long name in mixed
+// case, WIN.COM with its short name in lower case. DOS sees the short
+// names, and so does the run.
+TEST_P(OnImage, FilesWithLongOrLowerCaseNamesAreFound) {
+  const std::string m = "MTOOLS_SKIP_CHECK=1 ";
+  scratch.Write("names/win.com", ReadFromImage(image, "WINDOWS/WIN.COM"));
+  scratch.Write("names/Rle.zip", ReadFromImage(image, "WINDOWS/RLE/RLE.ZIP"));
+  const RunResult renamed = Shell(
+      m + "mdel -i " + image.Drive() + " ::/WINDOWS/WIN.COM ::/WINDOWS/RLE/RLE.ZIP && " + m +
+      "mcopy -i " + image.Drive() + " win.com ::/WINDOWS/ && " + m + "mcopy -i " +
+      image.Drive() + " Rle.zip ::/WINDOWS/RLE/", scratch.Path("names"));
+  ASSERT_EQ(renamed.exit_code, 0) << renamed.err;
+  const std::string shown = Shell(m + "mdir -i " + image.Drive() + " ::/WINDOWS/RLE").out;
+  ASSERT_NE(shown.find("RLE      ZIP"), std::string::npos) << shown;
+  ASSERT_NE(shown.find(" Rle.zip"), std::string::npos) << shown;
+  RotateBesideTheFolder(2);
 }
 
 // The partition named after a colon, and the first FAT one when none is.

@@ -1,0 +1,78 @@
+#include "testing/fake_fat_volume.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "image/image_error.h"
+
+namespace kavrin::testing {
+namespace {
+
+std::string HostRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void HostWrite(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+FolderFiles FakeFatVolume::List(const std::vector<std::string>& asked) const {
+  FolderFiles listing;
+  for (const std::string& folder : asked) {
+    bool exists = folders.count(folder) != 0;
+    std::set<std::string> names;
+    for (const auto& [path, bytes] : files)
+      if (FolderOf(path) == folder) names.insert(NameOf(path)), exists = true;
+    if (exists) listing[folder] = names;
+  }
+  return listing;
+}
+
+std::vector<std::string> FakeFatVolume::ReadOnly(const std::vector<std::string>& asked) const {
+  std::vector<std::string> found;
+  for (const std::string& f : asked)
+    if (read_only.count(f)) found.push_back(f);
+  return found;
+}
+
+void FakeFatVolume::CopyOut(const std::vector<std::string>& asked, const std::string& host_folder) const {
+  for (const std::string& f : asked) CopyOutAs(f, host_folder + "/" + NameOf(f));
+}
+
+void FakeFatVolume::CopyOutAs(const std::string& file, const std::string& host_path) const {
+  HostWrite(host_path, Read(file));
+}
+
+std::string FakeFatVolume::Read(const std::string& file) const {
+  const auto found = files.find(file);
+  if (found == files.end()) throw ImageError("cannot read " + file);
+  return found->second;
+}
+
+void FakeFatVolume::CopyIn(const std::vector<std::string>& host_files, const std::string& folder) {
+  for (const std::string& host : host_files) {
+    const std::string path = (folder == "\\" ? "" : folder) + "\\" + host.substr(host.rfind('/') + 1);
+    if (full) throw ImageError("cannot write " + path + " (mcopy: Disk full)");
+    calls.push_back("copy in " + path);
+    files[path] = HostRead(host);
+  }
+}
+
+void FakeFatVolume::Remove(const std::string& file) {
+  calls.push_back("remove " + file);
+  if (!files.erase(file)) throw ImageError("cannot remove " + file);
+}
+
+void FakeFatVolume::Rename(const std::string& file, const std::string& new_name) {
+  calls.push_back("rename " + file + " " + new_name);
+  const std::string bytes = Read(file);
+  files.erase(file);
+  files[(FolderOf(file) == "\\" ? "" : FolderOf(file)) + "\\" + new_name] = bytes;
+}
+
+}  // namespace kavrin::testing

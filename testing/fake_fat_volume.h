@@ -1,0 +1,35 @@
+#pragma once
+// Test support: a FAT volume in memory, for the journal's and the shadow's
+// decisions. Files are DOS paths to bytes; folders exist when named in
+// folders or holding a file. Every call that changes the volume is
+// recorded; a write can be made to fail as on a full volume.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "image/fat_volume.h"
+
+namespace kavrin::testing {
+
+class FakeFatVolume : public FatVolume {
+ public:
+  std::map<std::string, std::string> files;  // "\WINDOWS\WIN.COM" -> bytes
+  std::set<std::string> folders = {"\\"};
+  std::set<std::string> read_only;
+  std::vector<std::string> calls;  // "copy in \WINDOWS\~KV00001.TMP", "rename ...", "sync"
+  bool full = false;               // CopyIn fails, writing nothing
+
+  FolderFiles List(const std::vector<std::string>& asked) const override;
+  std::vector<std::string> ReadOnly(const std::vector<std::string>& asked) const override;
+  void CopyOut(const std::vector<std::string>& asked, const std::string& host_folder) const override;
+  void CopyOutAs(const std::string& file, const std::string& host_path) const override;
+  std::string Read(const std::string& file) const override;
+  void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) override;
+  void Remove(const std::string& file) override;
+  void Rename(const std::string& file, const std::string& new_name) override;
+  void Sync() override { calls.push_back("sync"); }
+};
+
+}  // namespace kavrin::testing
