@@ -64,21 +64,31 @@ int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names)
 // The host file for a DOS name in the current directory. The name has no
 // folder part, so the path stays there; a link or a folder under that name
 // is refused rather than written through.
-std::string Extractor::TargetPath(const Text& dos_name) const {
+std::string Extractor::TargetPath(const Text& dos_name) {
   const Text folder = fs_.CurrentDirectory();
   const Text dos_path = folder + (folder.back() == '\\' ? "" : "\\") + dos_name;
-  const std::string host = Naming("writing", dos_name, [&] { return fs_.PathForWrite(dos_path); });
+  const FolderNames& names = Folder(dos_name);
+  const std::string host =
+      Naming("writing", dos_name, [&] { return fs_.PathForWrite(dos_path, names); });
   struct stat st;
   if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     throw FileError("writing", dos_name, "not a plain file");
   }
-  const std::string host_folder =
-      Naming("writing", dos_name, [&] { return fs_.FindExisting(folder); });
   std::error_code ec;
-  if (!std::filesystem::equivalent(std::filesystem::path(host).parent_path(), host_folder, ec)) {
+  if (!std::filesystem::equivalent(std::filesystem::path(host).parent_path(), *host_folder_, ec)) {
     throw FileError("writing", dos_name, "outside the current directory");
   }
   return host;
+}
+
+FolderNames& Extractor::Folder(const Text& dos_name) {
+  if (!folder_names_) {
+    host_folder_ =
+        Naming("writing", dos_name, [&] { return fs_.FindExisting(fs_.CurrentDirectory()); });
+    folder_names_.emplace(
+        Naming("writing", dos_name, [&] { return FolderNames(*host_folder_, fs_.drives().utf8_names()); }));
+  }
+  return *folder_names_;
 }
 
 // The file is not synced: the utility deletes it within the run, and what
@@ -86,11 +96,12 @@ std::string Extractor::TargetPath(const Text& dos_name) const {
 void Extractor::ExtractMember(const ZipReader& archive, uint64_t index, const Text& dos_name) {
   const std::string host = TargetPath(dos_name);
   Naming("writing", dos_name, [&] {
-    AtomicFile out(host, AtomicFile::Durability::kUnsynced);
+    AtomicFile out(host, AtomicFile::Durability::kUnsynced, &*folder_names_);
     archive.ReadMember(index, dos_name,
                        [&](const char* data, size_t size) { out.Write(data, size); });
     out.Commit();
   });
+  folder_names_->Add(std::filesystem::path(host).filename().string());
 }
 
 }  // namespace kavrin

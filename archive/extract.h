@@ -4,6 +4,7 @@
 // Each member goes through a temporary file and is renamed into place only
 // whole and with a correct CRC.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,14 +30,18 @@ class Extractor {
   int Extract(const ZipReader& archive, const std::vector<Text>& names);
 
  private:
-  // One member; throws FileError, leaving no file behind.
+  // One member; throws FileError, leaving no file behind. The current
+  // directory's entries are read once for all the members of one Extract.
   void ExtractMember(const ZipReader& archive, uint64_t index, const Text& dos_name);
-  std::string TargetPath(const Text& dos_name) const;
+  std::string TargetPath(const Text& dos_name);
+  FolderNames& Folder(const Text& dos_name);
 
   const DosFileSystem& fs_;
   std::string tool_;
   ToolOutput& progress_;
   ToolOutput& messages_;
+  std::optional<std::string> host_folder_;
+  std::optional<FolderNames> folder_names_;
 };
 
 }  // namespace kavrin

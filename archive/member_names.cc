@@ -184,17 +184,26 @@ std::vector<Text> UniqueDosNames(const std::vector<Text>& shown_names) {
   return names;
 }
 
-// DOS names are unique, so a name the listing shows fits its member alone,
-// even where another member is stored or shown under the same bytes.
 std::vector<size_t> MembersNamed(std::span<const MemberName> members, const Text& request) {
-  const Text dos_request = UpperCase(Text(LastComponent(request)));
-  std::vector<size_t> found;
+  return MemberLookup(members).Find(request);
+}
+
+MemberLookup::MemberLookup(std::span<const MemberName> members) {
   for (size_t i = 0; i < members.size(); ++i) {
     const MemberName& m = members[i];
-    if (!m.dos.empty() && m.dos == dos_request) return {i};
-    if (m.stored == request || m.shown == request) found.push_back(i);
+    if (!m.dos.empty()) by_dos_.emplace(m.dos, i);
+    by_name_[m.stored].push_back(i);
+    if (m.shown != m.stored) by_name_[m.shown].push_back(i);
   }
-  return found;
+}
+
+// DOS names are unique, so a name the listing shows fits its member alone,
+// even where another member is stored or shown under the same bytes.
+std::vector<size_t> MemberLookup::Find(const Text& request) const {
+  if (const auto dos = by_dos_.find(UpperCase(Text(LastComponent(request)))); dos != by_dos_.end())
+    return {dos->second};
+  const auto named = by_name_.find(request);
+  return named == by_name_.end() ? std::vector<size_t>{} : named->second;
 }
 
 namespace {

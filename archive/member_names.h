@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/text.h"
@@ -48,6 +49,18 @@ struct MemberName {
 // name it is. A request is never cut to 8.3, so a long name fits only its
 // own member.
 std::vector<size_t> MembersNamed(std::span<const MemberName> members, const Text& request);
+// MembersNamed over the same members for many requests: the names are
+// indexed once, so that each request costs the same however many members
+// there are. members must outlive it.
+class MemberLookup {
+ public:
+  explicit MemberLookup(std::span<const MemberName> members);
+  std::vector<size_t> Find(const Text& request) const;
+
+ private:
+  std::unordered_map<Text, size_t> by_dos_;
+  std::unordered_map<Text, std::vector<size_t>> by_name_;  // stored and shown names
+};
 
 // A member's name as the archive's directory holds it.
 struct StoredName {

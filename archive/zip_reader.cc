@@ -211,6 +211,19 @@ void ZipReader::ReadMember(uint64_t index, const Text& name,
   if (crc != entry.crc) throw FileError("extracting", name, "CRC error");
 }
 
+std::string ZipReader::MemberStart(uint64_t index, const Text& name, size_t count) const {
+  struct Enough {};
+  std::string bytes;
+  try {
+    ReadMember(index, name, [&](const char* data, size_t size) {
+      bytes.append(data, std::min(size, count - bytes.size()));
+      if (bytes.size() == count) throw Enough{};
+    });
+  } catch (const Enough&) {
+  }
+  return bytes;
+}
+
 std::string ZipReader::MemberBytes(uint64_t index, const Text& name) const {
   std::string bytes;
   ReadMember(index, name, [&](const char* data, size_t size) { bytes.append(data, size); });

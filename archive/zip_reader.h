@@ -51,6 +51,9 @@ class ZipReader {
                   const std::function<void(const char* data, size_t size)>& sink) const;
   // A member's whole data, checked as ReadMember checks it.
   std::string MemberBytes(uint64_t index, const Text& name) const;
+  // The first count bytes of a member's data (all of it when shorter),
+  // checked as far as they go: the rest is not read, so neither is its CRC.
+  std::string MemberStart(uint64_t index, const Text& name, size_t count) const;
   // A member's directory entry, parsed when asked for: a lookup among many
   // members parses only the one it finds.
   CentralEntry entry(uint64_t index) const { return CentralEntryAt(directory_, offsets_[index]); }

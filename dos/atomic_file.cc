@@ -71,12 +71,12 @@ std::set<Text> NamesIn(const std::string& folder) {
 
 // An upper-case 8.3 name, so that a folder on an 8.3-only file system
 // takes it too.
-int CreateTemp(const std::string& folder, std::string& temp_path) {
-  const std::set<Text> taken = NamesIn(folder);
+int CreateTemp(const std::string& folder, const FolderNames* names, std::string& temp_path) {
+  const std::set<Text> taken = names != nullptr ? std::set<Text>() : NamesIn(folder);
   std::random_device random;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     const std::string name = TemporaryName(random());
-    if (taken.count(name) != 0) continue;
+    if (names != nullptr ? names->Holds(name) : taken.count(name) != 0) continue;
     temp_path = InFolder(folder, name);
     const int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
@@ -106,10 +106,12 @@ void TakeOverAttributes(int fd, const std::string& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& host_path, Durability durability)
+AtomicFile::AtomicFile(const std::string& host_path, Durability durability,
+                       const FolderNames* folder)
     : target_(FollowLinks(host_path)), durability_(durability) {
   RefuseReadOnly(target_);
-  fd_ = CreateTemp(FolderOf(target_), temp_);
+  const bool same_folder = FolderOf(target_) == FolderOf(host_path);
+  fd_ = CreateTemp(FolderOf(target_), same_folder ? folder : nullptr, temp_);
   try {
     TakeOverAttributes(fd_, target_);
   } catch (...) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dos/deferred_signals.h"
+#include "dos/dos_fs.h"
 
 namespace kavrin {
 
@@ -26,7 +27,12 @@ class AtomicFile {
   // file with several hard links is replaced under this name only: its
   // other names keep the old bytes. 76 for a missing folder. Throws
   // DosError.
-  explicit AtomicFile(const std::string& host_path, Durability durability = Durability::kSynced);
+  // folder, when given, holds the entries of host_path's folder (read once
+  // for many files written there), so that finding a free temporary name
+  // does not read the folder again; it is not used where a link leads to
+  // another folder.
+  explicit AtomicFile(const std::string& host_path, Durability durability = Durability::kSynced,
+                      const FolderNames* folder = nullptr);
   ~AtomicFile();  // removes the temporary file unless committed
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;

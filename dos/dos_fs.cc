@@ -146,14 +146,9 @@ Text DosSpelling(const std::string& host_name, bool utf8_names) {
   return UpperCase(utf8_names ? HostTextToCp437(host_name) : host_name);
 }
 
-// Its bytes as they are match too: names that reached the DOS side
-// unconverted (typed into the interpreter) keep finding their files.
 std::optional<std::string> MatchEntry(const std::string& folder, const Text& wanted,
                                       bool utf8_names) {
-  std::optional<std::string> best;
-  for (const std::string& name : ListFolder(folder))
-    if (UpperCase(name) == wanted || DosSpelling(name, utf8_names) == wanted) KeepFirst(best, name);
-  return best;
+  return FolderNames(folder, utf8_names).Match(wanted);
 }
 
 // An entry that must exist: the upper-case name itself, when the host has
@@ -297,7 +292,32 @@ std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth) const {
 }
 
 // An existing entry, else (for writing) the upper-case 8.3 name to create.
-std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must_exist) const {
+FolderNames::FolderNames(const std::string& host_folder, bool utf8_names)
+    : utf8_names_(utf8_names) {
+  for (const std::string& name : ListFolder(host_folder)) Add(name);
+}
+
+// Its bytes as they are match too: names that reached the DOS side
+// unconverted (typed into the interpreter) keep finding their files.
+void FolderNames::Add(const std::string& host_name) {
+  const Text upper = UpperCase(host_name);
+  upper_.insert(upper);
+  for (const Text& key : {upper, DosSpelling(host_name, utf8_names_)}) {
+    std::optional<std::string> best;
+    if (const auto found = by_dos_.find(key); found != by_dos_.end()) best = found->second;
+    KeepFirst(best, host_name);
+    by_dos_[key] = *best;
+  }
+}
+
+std::optional<std::string> FolderNames::Match(const Text& wanted) const {
+  const auto found = by_dos_.find(wanted);
+  if (found == by_dos_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must_exist,
+                                                 const FolderNames* names) const {
   const DosPath path = ParseDosPath(dos_path, drives_);
   if (path.components.empty()) return HostFolder(path, 0);
   const std::string folder = HostFolder(path, path.components.size() - 1);
@@ -306,7 +326,9 @@ std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must
   // finds names without regard to case.
   const Text& name = path.components.back();
   const bool utf8 = drives_.utf8_names();
-  const auto entry = must_exist ? ExistingEntry(folder, name, utf8) : MatchEntry(folder, name, utf8);
+  const auto entry = must_exist ? ExistingEntry(folder, name, utf8)
+                    : names      ? names->Match(name)
+                                 : MatchEntry(folder, name, utf8);
   if (!entry && must_exist) return std::nullopt;
   return JoinHost(folder, entry ? *entry : utf8 ? Cp437NameToHost(name) : name);
 }
@@ -325,6 +347,10 @@ std::optional<std::string> DosFileSystem::FindIfExists(const Text& dos_path) con
 
 std::string DosFileSystem::PathForWrite(const Text& dos_path) const {
   return *Locate(dos_path, false);
+}
+
+std::string DosFileSystem::PathForWrite(const Text& dos_path, const FolderNames& names) const {
+  return *Locate(dos_path, false, &names);
 }
 
 std::string DosFileSystem::HostPathOf(const Text& dos_path) const noexcept {

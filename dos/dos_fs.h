@@ -19,6 +19,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,27 @@ struct DosEntry {
   bool is_folder = false;
 };
 
+// The entries of one host folder, read once, as a DOS name's lookup for a
+// write sees them: for many names written into one folder (a whole
+// archive extracted), where reading the folder for each would cost in the
+// square of its size. Entries the writer adds are told with Add.
+class FolderNames {
+ public:
+  // 76 when the folder is missing.
+  FolderNames(const std::string& host_folder, bool utf8_names);
+  // The host entry a DOS name matches: the first of its case variants in
+  // unsigned byte order, by its spelling in code page 437 or its bytes.
+  std::optional<std::string> Match(const Text& wanted) const;
+  // Whether an entry is this name in some letter case.
+  bool Holds(const Text& name) const { return upper_.count(UpperCase(name)) > 0; }
+  void Add(const std::string& host_name);
+
+ private:
+  std::map<Text, std::string> by_dos_;
+  std::set<Text> upper_;
+  bool utf8_names_;
+};
+
 class DosFileSystem {
  public:
   explicit DosFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
@@ -100,6 +122,8 @@ class DosFileSystem {
   // the folder's host path plus the upper-case 8.3 name. 76 when the folder
   // is missing; "/dev/null" for the null device.
   std::string PathForWrite(const Text& dos_path) const;
+  // The same for a file in the folder whose entries names holds.
+  std::string PathForWrite(const Text& dos_path, const FolderNames& names) const;
   // The entries of a folder that match the pattern's last component, in
   // order of their names; the null device and "." / ".." are not listed.
   // 76 when the folder is missing; an empty list when nothing matches.
@@ -117,7 +141,8 @@ class DosFileSystem {
  private:
   std::string HostFolder(const DosPath& path, size_t depth) const;
   // nullopt only when must_exist and the last component is missing.
-  std::optional<std::string> Locate(const Text& dos_path, bool must_exist) const;
+  std::optional<std::string> Locate(const Text& dos_path, bool must_exist,
+                                    const FolderNames* names = nullptr) const;
 
   DriveMap drives_;
 };

@@ -206,6 +206,27 @@ TEST(DosFileSystemCaseTest, FirstHostNameInByteOrderWins) {
   EXPECT_EQ(fs.FindExisting("\\rle\\a.rle"), root.Path("RLE/A.RLE"));
 }
 
+// The folder read once gives every name the path the folder read for each
+// name gives, also after files the writer added under names it chose.
+TEST(FolderNamesTest, GivesThePathsOfAFolderReadForEachName) {
+  TempFolder root;
+  for (const char* name : {"abc.TXT", "aBC.txt", "Abc.txt", "win.com", "WIN.COM", "x.rle"})
+    root.Write(name, "1");
+  const DosFileSystem fs(DrivesAt(root.path()));
+  FolderNames names(root.path(), false);
+  const std::vector<Text> asked = {"ABC.TXT", "abc.txt", "WIN.COM", "X.RLE", "NEW.RLE", "new2.rle"};
+  for (const Text& name : asked) EXPECT_EQ(fs.PathForWrite(name, names), fs.PathForWrite(name)) << name;
+  for (const char* added : {"NEW.RLE", "Abb.txt"}) {
+    root.Write(added, "2");
+    names.Add(added);
+  }
+  for (const Text& name : asked) EXPECT_EQ(fs.PathForWrite(name, names), fs.PathForWrite(name)) << name;
+  EXPECT_TRUE(names.Holds("new.rle"));
+  EXPECT_TRUE(names.Holds("ABB.TXT"));
+  EXPECT_FALSE(names.Holds("~KV12345.TMP"));
+  EXPECT_EQ(CodeOf([] { FolderNames("/nonexistent-folder", false); }), 76);
+}
+
 TEST(DosFileSystemMatchTest, ListsWhatDosSees) {
   TempFolder root;
   for (const char* name : {"b.rle", "B.RLE", "a.rle", "landscape.rle", "c.txt", "nul.rle",

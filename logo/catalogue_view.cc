@@ -54,7 +54,8 @@ std::string MemberList(const std::vector<MemberName>& names, const std::vector<s
 
 // Why a member line the reader took, or did not take, shows in no round.
 MemberVerdict Judge(LineEffect effect, const ListingLine& line, size_t index,
-                    const std::vector<MemberEntry>& members, const std::vector<MemberName>& names) {
+                    const std::vector<MemberEntry>& members, const std::vector<MemberName>& names,
+                    const MemberLookup& lookup) {
   MemberVerdict verdict;
   switch (effect) {
     case LineEffect::kIgnored:
@@ -69,7 +70,7 @@ MemberVerdict Judge(LineEffect effect, const ListingLine& line, size_t index,
   }
   verdict.entry = Normalised(line.entry);
   verdict.place = MemberVerdict::Place::kLeftOut;
-  const std::vector<size_t> found = MembersNamed(names, verdict.entry);
+  const std::vector<size_t> found = lookup.Find(verdict.entry);
   if (effect == LineEffect::kOversize) {
     verdict.reason = "too large: " + Thousands(members[index].size) +
                      " bytes, kavrin takes at most 47,608";
@@ -100,10 +101,18 @@ int FindEntry(const CatalogueList& rotation, const Text& name) {
   return 0;
 }
 
-std::optional<size_t> ExtractedMember(const std::vector<MemberName>& names, const Text& name) {
-  const std::vector<size_t> found = MembersNamed(names, name);
+namespace {
+
+std::optional<size_t> ExtractedMember(const MemberLookup& lookup, const Text& name) {
+  const std::vector<size_t> found = lookup.Find(name);
   if (found.size() != 1) return std::nullopt;
   return found[0];
+}
+
+}  // namespace
+
+std::optional<size_t> ExtractedMember(const std::vector<MemberName>& names, const Text& name) {
+  return ExtractedMember(MemberLookup(names), name);
 }
 
 CatalogueView ViewCatalogue(const Text& archive_line, const std::vector<MemberEntry>& members,
@@ -120,7 +129,8 @@ CatalogueView ViewCatalogue(const Text& archive_line, const std::vector<MemberEn
     view.next = ChooseNextLogo(view.rotation, view.remembered);
     view.current = view.remembered.empty() ? 0 : FindEntry(view.rotation, view.remembered);
   }
-  for (const Text& entry : view.rotation.entries) view.member_of.push_back(ExtractedMember(names, entry));
+  const MemberLookup lookup(names);
+  for (const Text& entry : view.rotation.entries) view.member_of.push_back(ExtractedMember(lookup, entry));
 
   // Each member's own line, read in the same order, says what became of it.
   CatalogueList scratch;
@@ -144,7 +154,7 @@ CatalogueView ViewCatalogue(const Text& archive_line, const std::vector<MemberEn
       const LineEffect effect =
           TakeListingLine(classified, kCatalogueCapacity, scratch, remembered);
       if (classified.kind != ListingLine::Kind::kOther) {
-        verdict = Judge(effect, classified, i, members, names);
+        verdict = Judge(effect, classified, i, members, names, lookup);
       }
     }
     if (verdict.place == MemberVerdict::Place::kIgnored) {

@@ -20,7 +20,7 @@ int RunCheck(const LogoContext& context, const Invocation& invocation) {
     }
     ++logos;
     std::vector<std::string> problems;
-    if (const std::string fault = NotALogo(archive.Bytes(i)); !fault.empty()) problems.push_back(fault);
+    if (const std::string fault = archive.Fault(i, budget); !fault.empty()) problems.push_back(fault);
     if (const std::string over = OverBudget(m.size, budget); !over.empty()) problems.push_back(over);
     // Too large for kavrin is said by the budget already.
     if (verdict.place == MemberVerdict::Place::kLeftOut && m.size <= budget) {

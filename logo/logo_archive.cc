@@ -5,6 +5,7 @@
 #include "dos/file_error.h"
 #include "logo/thousands.h"
 #include "rle/rle_decoder.h"
+#include "rle/rle_header.h"
 
 namespace kavrin {
 
@@ -38,6 +39,16 @@ std::string ShownComment(const std::string& comment, bool marked_utf8) {
     }
   }
   return shown;
+}
+
+// A member over the budget is a fault whatever its runs hold, and may be
+// of any size: reading it whole would take that much memory for nothing.
+std::string LogoArchive::Fault(size_t index, uint64_t budget) const {
+  if (members_[index].size <= budget) return NotALogo(Bytes(index));
+  const std::string head = reader_->MemberStart(index, members_[index].name, kRleHeaderBytes);
+  const RleHeaderCheck check =
+      ParseRleHeader(std::span(reinterpret_cast<const uint8_t*>(head.data()), head.size()));
+  return check.ok() ? "" : "not a valid logo: " + check.reason;
 }
 
 std::string NotALogo(std::span<const uint8_t> bytes) {

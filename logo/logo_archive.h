@@ -28,6 +28,10 @@ class LogoArchive {
   bool has_comment() const { return reader_->has_comment(); }
   // A member's bytes, checked against its CRC; FileError otherwise.
   std::string Bytes(size_t index) const;
+  // What keeps a member from being a logo WIN.COM can show (NotALogo), ""
+  // when nothing does; one over budget is never read whole, only its
+  // headers are looked at.
+  std::string Fault(size_t index, uint64_t budget) const;
   // The file a member was made from, as add keeps it in the member's file
   // comment, fit for a terminal (UTF-8, control characters as '?'); "" when
   // it has none.

@@ -447,6 +447,38 @@ TEST(LogoCheck, FailsOnEveryFaultAndNamesIt) {
   EXPECT_EQ(RunLogo(drive, {"check", "--budget=100"}).exit_code, 1);
 }
 
+// A member over the budget is a fault whatever its runs hold: only its
+// headers are read, so a fault far into its data (here a byte changed
+// behind the CRC's back, stored as it is) neither stops the check nor
+// shows; its headers still do.
+TEST(LogoCheck, ReadsNoMoreOfAMemberOverTheBudgetThanItsHeaders) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  MakeInstallation(drive, ThreeLogos());
+  const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
+  drive.Write("big/BIG.RLE", ValidLogo(5) + std::string(60000, '\0'));
+  drive.Write("big/BIGPNG.RLE", kPngBytes + std::string(60000, 'x'));
+  ASSERT_EQ(Shell("zip -q -0 -X " + zip + " BIG.RLE BIGPNG.RLE", drive.Path("big")).exit_code, 0);
+  Shell("rm -r " + drive.Path("big"));
+  // Deep inside BIG.RLE's stored zeros: a byte that breaks its CRC.
+  std::string bytes = drive.Read("WINDOWS/RLE/RLE.ZIP");
+  const size_t zeros = bytes.find(std::string(60000, '\0'));
+  ASSERT_NE(zeros, std::string::npos);
+  bytes[zeros + 50000] = 'k';
+  drive.Write("WINDOWS/RLE/RLE.ZIP", bytes);
+
+  const RunResult check = RunLogo(drive, {"check"});
+  EXPECT_EQ(check.exit_code, 1) << check.err;
+  EXPECT_EQ(check.err, "");
+  const std::string big = LineWith(check.out, "BIG.RLE:");
+  EXPECT_NE(big.find("over the budget"), std::string::npos) << check.out;
+  EXPECT_EQ(big.find("not a valid logo"), std::string::npos) << check.out;
+  const std::string png = LineWith(check.out, "BIGPNG.RLE:");
+  EXPECT_NE(png.find("not a valid logo: not a bitmap"), std::string::npos) << check.out;
+  EXPECT_NE(png.find("over the budget"), std::string::npos) << check.out;
+  EXPECT_NE(LineWith(check.out, "A.RLE:").find("ok"), std::string::npos) << check.out;
+}
+
 // Pillow's reading of the logo and of the PNG that show writes.
 std::string PillowPixels(const std::string& folder, const std::string& file) {
   const std::string script = std::string(KAVRIN_SOURCE_DIR) + "/rle/testdata/pillow_decode.py";
