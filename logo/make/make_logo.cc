@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "logo/make/parallel.h"
 #include "logo/make/quality.h"
 #include "logo/make/rd_encoder.h"
 #include "rle/rle_encoder.h"
@@ -260,8 +261,7 @@ MadeLogo MakeFittedLogo(RgbImage fitted, const std::string& name, const MakeOpti
                     " bytes is below the smallest logo, " + std::to_string(smallest) + " bytes");
   }
   MadeLogo made;
-  const int threads = options.threads > 0 ? options.threads
-                                          : std::max(1u, std::thread::hardware_concurrency());
+  const int threads = options.threads > 0 ? options.threads : UsableProcessors();
   RdOptions rd;
   rd.budget = options.budget, rd.dither = options.dither, rd.threads = threads;
   Candidate best = options.dither ? Dithered(fitted, options, rd) : Plain(fitted, options, rd);

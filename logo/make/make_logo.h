@@ -24,7 +24,7 @@ struct MakeOptions {
   // looks better from a distance, scores lower on plain PSNR and SSIM.
   bool dither = true;
   size_t budget = kMaxLogoBytes;  // the whole file, headers included
-  int threads = 0;                // 0: one per core
+  int threads = 0;                // 0: one per processor this process may use
 };
 
 struct LogoReport {

@@ -3,12 +3,23 @@
 // one not yet taken, so that a thread the machine holds up leaves its jobs
 // to the others. The calling thread is one of the `threads`.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
 namespace kavrin {
+
+// The processors this process may run on (taskset, cgroups' cpusets), at
+// least 1: std::thread::hardware_concurrency counts the whole machine.
+inline int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 template <typename Fn>
 void ParallelFor(int jobs, int threads, const Fn& fn) {
