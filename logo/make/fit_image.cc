@@ -1,6 +1,7 @@
 #include "logo/make/fit_image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "logo/make/make_error.h"
@@ -83,10 +84,83 @@ void ScaleByWholePixels(const VipsRef& source, VipsRef& sized, const std::string
   if (vips_zoom(source.get(), sized.out(), factor, factor, nullptr) != 0) FailVips(name);
 }
 
+// libvips' resize enlarges with its pixels' corners aligned, which puts
+// the picture half a pixel right and down of where Pillow and ImageMagick
+// put it (their pixels' centres are aligned): an affine with the centres
+// aligned matches them. The sides that shrink are reduced first (Lanczos,
+// as the thumbnail does), so that a stretch may shrink one side and
+// enlarge the other.
+void Enlarge(const VipsRef& source, VipsRef& sized, const std::string& name, double hscale,
+             double vscale, int width, int height) {
+  VipsRef reduced, premultiplied, enlarged, straight;
+  VipsImage* current = source.get();
+  if (hscale < 1 || vscale < 1) {
+    if (vips_resize(current, reduced.out(), std::min(hscale, 1.0), "vscale", std::min(vscale, 1.0),
+                    "kernel", VIPS_KERNEL_LANCZOS3, nullptr) != 0) {
+      FailVips(name);
+    }
+    current = reduced.get();
+  }
+  const bool alpha = vips_image_hasalpha(current);
+  if (alpha) {
+    if (vips_premultiply(current, premultiplied.out(), nullptr) != 0) FailVips(name);
+    current = premultiplied.get();
+  }
+  const double h = double(width) / vips_image_get_width(current);
+  const double v = double(height) / vips_image_get_height(current);
+  VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
+  VipsArrayInt* area = vips_array_int_newv(4, 0, 0, width, height);
+  const int failed = vips_affine(current, enlarged.out(), h, 0.0, 0.0, v, "interpolate", bicubic,
+                                 "idx", 0.5, "idy", 0.5, "odx", -0.5, "ody", -0.5, "oarea", area,
+                                 "extend", VIPS_EXTEND_COPY, "premultiplied", alpha, nullptr);
+  vips_area_unref(VIPS_AREA(area));
+  g_object_unref(bicubic);
+  if (failed != 0) FailVips(name);
+  if (!alpha) {
+    sized = std::move(enlarged);
+    return;
+  }
+  // Unpremultiplied colours are fractions: rounded, not cut, to whole ones.
+  if (vips_unpremultiply(enlarged.get(), straight.out(), nullptr) != 0 ||
+      vips_round(straight.get(), sized.out(), VIPS_OPERATION_ROUND_RINT, nullptr) != 0) {
+    FailVips(name);
+  }
+}
+
+// The size the picture is brought to before it is framed or cut: the
+// scale of each side, rounded to whole pixels as the thumbnail rounds.
+struct Sizing {
+  double hscale, vscale;
+  int width, height;
+};
+
+Sizing SizeFor(Fit fit, int width, int height) {
+  const double h = double(kLogoWidth) / width, v = double(kLogoHeight) / height;
+  if (fit == Fit::kStretch) return {h, v, kLogoWidth, kLogoHeight};
+  const double s = fit == Fit::kCover ? std::max(h, v) : std::min(h, v);
+  auto side = [&](int n, int frame) {
+    return fit == Fit::kCover ? std::max(frame, int(std::lround(n * s)))
+                              : std::clamp(int(std::lround(n * s)), 1, frame);
+  };
+  return {s, s, side(width, kLogoWidth), side(height, kLogoHeight)};
+}
+
 RgbImage Resize(const VipsRef& source, const std::string& name, Fit fit, Rgb background) {
   VipsRef sized;
   if (fit == Fit::kPixels || fit == Fit::kNone) {
     ScaleByWholePixels(source, sized, name, fit);
+    return Finish(sized, name, fit, background);
+  }
+  const Sizing size =
+      SizeFor(fit, vips_image_get_width(source.get()), vips_image_get_height(source.get()));
+  if (size.hscale > 1 || size.vscale > 1) {
+    VipsRef enlarged;
+    Enlarge(source, enlarged, name, size.hscale, size.vscale, size.width, size.height);
+    if (fit != Fit::kCover) return Finish(enlarged, name, fit, background);
+    if (vips_crop(enlarged.get(), sized.out(), (size.width - kLogoWidth) / 2,
+                  (size.height - kLogoHeight) / 2, kLogoWidth, kLogoHeight, nullptr) != 0) {
+      FailVips(name);
+    }
     return Finish(sized, name, fit, background);
   }
   const int failed = ByFit(fit, [&](auto... options) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "logo/make/make_error.h"
@@ -108,6 +109,59 @@ TEST(FitImageTest, WholePixelsAndNoneGiveThePicturesOwnColours) {
     ASSERT_EQ(expected.size(), fitted.rgb.size());
     EXPECT_TRUE(std::equal(fitted.rgb.begin(), fitted.rgb.end(),
                            reinterpret_cast<const uint8_t*>(expected.data())));
+  }
+}
+
+// The column where a row crosses from dark to bright red (or the row where
+// a column crosses in green), to a fraction of a pixel: the count of dark
+// pixels, each partly dark one counted by how dark it is.
+double EdgeAt(const uint8_t* rgb, int x, int y, bool across) {
+  const int n = across ? 640 : 480, channel = across ? 0 : 1;
+  const double low = across ? 20 : 40, high = across ? 230 : 200;
+  double dark = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* p = rgb + 3 * (size_t(across ? i : x) + size_t(across ? y : i) * 640);
+    dark += std::clamp((high - p[channel]) / (high - low), 0.0, 1.0);
+  }
+  return dark;
+}
+
+double PsnrOf(const uint8_t* a, const uint8_t* b, size_t n) {
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  return 10 * std::log10(255.0 * 255.0 * double(n) / std::max(sum, 1e-9));
+}
+
+// Enlarged or reduced, a picture lands where Pillow's and ImageMagick's
+// Lanczos put it: pixel centres aligned, the edges in the middle of the
+// frame. Enlarging by corners instead moves them half a pixel.
+TEST(FitImageTest, ResizingMatchesPillowAndImageMagick) {
+  struct Case {
+    const char* name;
+    double least_psnr;  // dB against each peer
+  };
+  // The peers stand 63.5, 72.5 and 47.8 dB apart on these (they differ
+  // in their kernels' tails); enlarging by corners scores 44.2 on the
+  // edges and 36.5 on the waves.
+  const Case cases[] = {{"edges-small", 46}, {"edges-big", 65}, {"waves", 42}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbImage fitted =
+        LoadFitted(TestPicture(std::string(c.name) + ".png"), Fit::kContain, kBlue);
+    for (const char* peer : {"pillow", "magick"}) {
+      SCOPED_TRACE(peer);
+      const std::string expected = TestPictures().Read(std::string(c.name) + "." + peer + ".rgb");
+      ASSERT_EQ(expected.size(), fitted.rgb.size());
+      const auto* theirs = reinterpret_cast<const uint8_t*>(expected.data());
+      const double psnr = PsnrOf(fitted.rgb.data(), theirs, fitted.rgb.size());
+      EXPECT_GT(psnr, c.least_psnr);
+      if (c.name[0] != 'e') continue;
+      for (const bool across : {true, false}) {
+        EXPECT_NEAR(EdgeAt(fitted.rgb.data(), 100, 100, across), EdgeAt(theirs, 100, 100, across),
+                    0.1)
+            << (across ? "across" : "down");
+      }
+    }
   }
 }
 

@@ -62,3 +62,30 @@ for name, (width, height), factor in [("icon32", (32, 32), 15), ("sprite", (100,
         open(f"{out}/{name}.none.rgb", "wb").write(
             framed(picture.crop((max(left, 0), max(top, 0), max(left, 0) + min(width, 640),
                                  max(top, 0) + min(height, 480)))))
+
+# The fit's geometry against two peers: sharp edges (a vertical one in red,
+# a horizontal one in green) and a smooth pattern, enlarged and reduced to
+# 640x480 by Pillow's Lanczos and by ImageMagick's, as raw RGB.
+import math
+import subprocess
+
+def edges(width, height):
+    image = Image.new("RGB", (width, height))
+    image.putdata([(230 if x >= width // 2 else 20, 200 if y >= height // 2 else 40, 128)
+                   for y in range(height) for x in range(width)])
+    return image
+
+def waves(width, height):
+    image = Image.new("RGB", (width, height))
+    image.putdata([(int(128 + 100 * math.sin(x * 0.9) * math.cos(y * 0.4)),
+                    int(128 + 90 * math.sin((x + 2 * y) * 0.3)), (x * 4 + y * 2) % 256)
+                   for y in range(height) for x in range(width)])
+    return image
+
+for name, image in [("edges-small", edges(64, 48)), ("edges-big", edges(1280, 960)),
+                    ("waves", waves(96, 72))]:
+    image.save(f"{out}/{name}.png")
+    open(f"{out}/{name}.pillow.rgb", "wb").write(
+        image.resize((640, 480), Image.LANCZOS).tobytes())
+    subprocess.run(["convert", f"{out}/{name}.png", "-filter", "Lanczos", "-resize", "640x480",
+                    "-depth", "8", f"rgb:{out}/{name}.magick.rgb"], check=True)
