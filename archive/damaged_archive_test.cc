@@ -303,11 +303,11 @@ TEST(DamagedArchive, MessagesNameTheArchiveByItsDosPath) {
     std::vector<std::string> args;
     const char* named;
   };
-  for (const Case& c : {Case{"pkunzip", {"-v", "PICS\\RLE"}, "PICS\\RLE.ZIP:"},
-                        Case{"pkunzip", {"Pics\\rle", "B.RLE"}, "Pics\\rle.ZIP:"},
+  for (const Case& c : {Case{"pkunzip", {"-v", "PICS\\RLE"}, "PICS\\RLE.ZIP ("},
+                        Case{"pkunzip", {"Pics\\rle", "B.RLE"}, "Pics\\rle.ZIP ("},
                         Case{"pkunzip", {"-v", "PICS\\MISSING"}, "PICS\\MISSING.ZIP ("},
-                        Case{"pkzip", {"-z", "PICS\\RLE.ZIP"}, "PICS\\RLE.ZIP:"},
-                        Case{"pkzip", {"-a", "PICS\\RLE", "PICS\\RLE.ZIP"}, "PICS\\RLE.ZIP:"}}) {
+                        Case{"pkzip", {"-z", "PICS\\RLE.ZIP"}, "PICS\\RLE.ZIP ("},
+                        Case{"pkzip", {"-a", "PICS\\RLE", "PICS\\RLE.ZIP"}, "PICS\\RLE.ZIP ("}}) {
     const testing::Run run = Tool(folder.path(), c.tool, c.args, "C.RLE\r\n");
     EXPECT_NE(run.status, 0) << c.tool << " " << c.args[0];
     EXPECT_NE(run.err.find(c.named), std::string::npos) << c.named << " in " << run.err;

@@ -139,7 +139,8 @@ TEST(PkunzipList, AListingThatCannotBeWrittenSaysWhy) {
       folder.path(), "env DOSDRIVE_C=. " + testing::Quote(std::string(KAVRIN_BIN_DIR) + "/pkunzip") +
                          " -v RLE > /dev/full");
   EXPECT_NE(run.status, 0);
-  EXPECT_EQ(run.err, "PKUNZIP: listing RLE.ZIP: cannot write the listing: Disk full\n");
+  EXPECT_EQ(run.err, "PKUNZIP: listing RLE.ZIP (" + folder.Path("RLE.ZIP") +
+                         "): cannot write the listing: Disk full\n");
 }
 
 TEST(PkunzipExtract, WritesMembersUnderTheirDosNamesReplacingOldFiles) {

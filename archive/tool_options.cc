@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "archive/member_names.h"
 #include "dos/file_error.h"
@@ -57,14 +58,20 @@ int RunTool(std::string_view tool, std::string_view usage, std::span<const Comma
                 << "usage: " << usage << "\n";
     return 2;
   }
+  std::optional<ArchiveRef> archive;
   try {
-    const ArchiveRef archive = command->archive_exists
-                                   ? FindArchive(context.fs, args[archive_at])
-                                   : ArchiveForWrite(context.fs, args[archive_at]);
+    archive = command->archive_exists ? FindArchive(context.fs, args[archive_at])
+                                      : ArchiveForWrite(context.fs, args[archive_at]);
     const std::vector<Text> operands(args.begin() + archive_at + 1, args.end());
-    return command->run(context, archive, operands);
+    return command->run(context, *archive, operands);
   } catch (const FileError& e) {
-    context.err << tool << ": " << e.TellingHostPath(context.fs) << "\n";
+    // The archive's own faults (not a ZIP archive, a journal in the way)
+    // name it by the DOS path it was given; its host path is known.
+    const bool about_archive = archive && e.dos_name() == archive->dos_path;
+    context.err << tool << ": "
+                << (about_archive ? e.TellingHostPath(archive->host_path)
+                                  : e.TellingHostPath(context.fs))
+                << "\n";
   } catch (const DosError& e) {
     context.err << tool << ": " << args[archive_at] << ": " << DosErrorReason(e) << "\n";
   }

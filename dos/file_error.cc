@@ -39,7 +39,12 @@ FileError::FileError(std::string_view operation, std::string_view dos_name,
 std::string FileError::TellingHostPath(const DosFileSystem& fs) const {
   // A program's own file, named by its host path, has no other.
   if (dos_code_ == 0 || !host_path_.empty() || dos_name_.starts_with('/')) return what();
-  return Message(operation_, dos_name_, fs.HostPathOf(dos_name_), reason_);
+  return TellingHostPath(fs.HostPathOf(dos_name_));
+}
+
+std::string FileError::TellingHostPath(std::string_view host_path) const {
+  if (!host_path_.empty()) return what();
+  return Message(operation_, dos_name_, host_path, reason_);
 }
 
 }  // namespace kavrin

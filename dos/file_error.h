@@ -33,6 +33,8 @@ class FileError : public std::runtime_error {
   // path yet, with the one the path stands for in fs (found or not, see
   // HostPathOf); what() otherwise.
   std::string TellingHostPath(const DosFileSystem& fs) const;
+  // The message with host_path after the file, where it names none yet.
+  std::string TellingHostPath(std::string_view host_path) const;
 
  private:
   std::string operation_;

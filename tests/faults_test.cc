@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing is listed, so nothing is chosen.
         FullDiskCase{"listing", true, false, 0,
                      "No RLE's found -- looking for \\WINDOWS\\RLE\\RLE.ZIP\n",
-                     {"PKUNZIP: listing \\WINDOWS\\RLE\\rle.zip: cannot write the listing: "
+                     {"PKUNZIP: listing \\WINDOWS\\RLE\\rle.zip ($C/WINDOWS/RLE/RLE.ZIP): cannot write the listing: "
                       "Disk full"}},
         // The comment update rewrites only the archive's tail but needs one
         // block for its journal; the listing takes the last one. Without the

@@ -39,8 +39,9 @@ std::string FailureReason(const ReportedFailure& failure, const Settings& settin
   }
   if (!facts.missing.empty()) return MissingPiece(facts);
   if (failure.no_logos) {
-    return settings.LogoDir + "RLE.ZIP (" + facts.logo_folder +
-           "/RLE.ZIP) holds no logo a run takes; kavrin-logo list says why";
+    return "no logo was listed from " + settings.LogoDir + "RLE.ZIP (" + facts.logo_folder +
+           "/RLE.ZIP): it holds none a run takes, or the listing could not be written (the"
+           " messages above say so); kavrin-logo list shows what it holds";
   }
   if (failure.code == dos::kFileNotFound && failure.step == step::kOpenListing) {
     if (!facts.current_folder_refusal.empty()) {
