@@ -148,8 +148,11 @@ TEST_F(Change, IsDecidedByTheJournalsRenameAfterEverythingIsWritten) {
   const long done = at("remove \\KAVRIN.JNL");
   ASSERT_LT(decided, long(calls.size()));
   EXPECT_EQ(draft, 0);
-  for (long i = 1; i < decided; ++i)
-    if (calls[i].rfind("copy in", 0) == 0) EXPECT_TRUE(synced_between(draft, i)) << calls[i];
+  for (long i = 1; i < decided; ++i) {
+    if (calls[i].rfind("copy in", 0) == 0) {
+      EXPECT_TRUE(synced_between(draft, i)) << calls[i];
+    }
+  }
   EXPECT_TRUE(synced_between(decided - 1, decided));
   EXPECT_TRUE(synced_between(decided, first_rename));
   EXPECT_TRUE(synced_between(first_rename, done));
