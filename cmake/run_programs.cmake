@@ -1,0 +1,110 @@
+# How the programs of a run are built to start quickly. A rotation starts
+# kavrin once and the interpreter four times, and on a virtual machine each
+# start of the C library costs about 0.4 ms, so start-up is where a run's
+# time goes. With these pieces a rotation went from about 22 ms to about
+# 12 ms; docs/architecture.md ("How the programs of a run start") tells
+# the whole story, docs/benchmarks.md today's figures.
+#
+#   kavrin_run_program(TARGET [FULLY_STATIC])
+#       Links zlib, libbz2 and the C++ runtime into a program every run
+#       starts; FULLY_STATIC the C library too, so that no dynamic loader
+#       runs at its start (kvcmd /C rem: 1.4 -> 0.8 ms; pkunzip -v of 200
+#       members: 2.4 -> 1.3 ms). kv_zlib and kv_bz2 pick the static archive
+#       or the shared library by the target's KAVRIN_RUN_PROGRAM property,
+#       so one kv_archive links statically into kvcmd and dynamically into
+#       kavrin-logo and the tests. -DKAVRIN_STATIC=OFF, and every sanitizer
+#       build, links everything dynamically.
+#   kavrin_program_links(TARGET NAME...)
+#       One executable under more names: symbolic links NAME -> TARGET
+#       beside it, built and installed with it, and a target of each name
+#       that builds it. kvcmd is pkzip and pkunzip too, picked by the name
+#       it is started under, so that each tool command of a run starts one
+#       program instead of two (kvcmd /C 'pkunzip -v ...' of 200 members:
+#       2.07 -> 1.46 ms).
+#   kavrin_open_when_needed(TARGET MODULE)
+#       A library the target opens with dlopen at its first use instead of
+#       linking it (dos/shared_library.h): the headers of the pkg-config
+#       MODULE (LIBZIP or ALSA, found before this file is included) and its
+#       soname as the definition KAVRIN_<MODULE>_SONAME, read with
+#       objdump -p from the very file pkg-config names, so that it is the
+#       one the headers came from.
+#       libzip brings a cryptography library whose loading costs more than
+#       listing a small archive; a run that goes well plays no tone and
+#       never loads libasound; and the static kvcmd could link neither.
+#   kavrin_handover_program(PROGRAM FOR TOOL)
+#       PROGRAM is what TOOL replaces itself with (execv) from its own
+#       folder: built whenever TOOL is and installed beside it. No run
+#       adds members, so pkzip -a hands over to pkzip-add, the one program
+#       of the archive tools that opens libzip.
+
+# --- Static linking, per program -------------------------------------------
+find_package(BZip2 REQUIRED)
+option(KAVRIN_STATIC "Link the programs of a run statically" ON)
+if(KAVRIN_FUZZ)
+  set(KAVRIN_STATIC OFF)
+endif()
+find_library(KAVRIN_ZLIB_ARCHIVE libz.a)
+find_library(KAVRIN_BZ2_ARCHIVE libbz2.a)
+if(KAVRIN_STATIC AND NOT (KAVRIN_ZLIB_ARCHIVE AND KAVRIN_BZ2_ARCHIVE))
+  message(FATAL_ERROR "needs libz.a and libbz2.a (zlib1g-dev, libbz2-dev), or -DKAVRIN_STATIC=OFF")
+endif()
+set(kavrin_static_head "$<BOOL:$<TARGET_PROPERTY:KAVRIN_RUN_PROGRAM>>")
+add_library(kv_zlib INTERFACE)
+target_link_libraries(kv_zlib INTERFACE
+  "$<IF:${kavrin_static_head},${KAVRIN_ZLIB_ARCHIVE},PkgConfig::ZLIB>")
+add_library(kv_bz2 INTERFACE)
+target_link_libraries(kv_bz2 INTERFACE
+  "$<IF:${kavrin_static_head},${KAVRIN_BZ2_ARCHIVE},BZip2::BZip2>")
+
+function(kavrin_run_program target)
+  cmake_parse_arguments(R "FULLY_STATIC" "" "" ${ARGN})
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  if(KAVRIN_STATIC)
+    set_target_properties(${target} PROPERTIES KAVRIN_RUN_PROGRAM ON)
+    if(R_FULLY_STATIC)
+      target_link_options(${target} PRIVATE -static)
+    endif()
+  endif()
+endfunction()
+
+# --- One executable, several programs ---------------------------------------
+function(kavrin_program_links target)
+  foreach(name ${ARGN})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${target} $<TARGET_FILE_DIR:${target}>/${name})
+    add_custom_target(${name})
+    add_dependencies(${name} ${target})
+    # A link stays a link when installed.
+    install(PROGRAMS $<TARGET_FILE_DIR:${target}>/${name} DESTINATION ${KAVRIN_LIBEXEC_DIR})
+  endforeach()
+endfunction()
+
+# --- Libraries opened only when needed ---------------------------------------
+# Their sonames, in this order, also go to BUILD/opened-libraries for the
+# Debian package, which must name them itself (debian/rules).
+file(WRITE ${CMAKE_BINARY_DIR}/opened-libraries "")
+foreach(module LIBZIP ALSA)
+  list(GET ${module}_LINK_LIBRARIES 0 file)
+  execute_process(COMMAND objdump -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  string(REGEX MATCH "SONAME +([^\n]+)" found "${dump}")
+  if(failed OR NOT found)
+    message(FATAL_ERROR "cannot find the soname of ${file}")
+  endif()
+  set(KAVRIN_${module}_SONAME ${CMAKE_MATCH_1})
+  file(APPEND ${CMAKE_BINARY_DIR}/opened-libraries "${CMAKE_MATCH_1}\n")
+endforeach()
+
+function(kavrin_open_when_needed target module)
+  if(NOT DEFINED KAVRIN_${module}_SONAME)
+    message(FATAL_ERROR "kavrin_open_when_needed: ${module} is not among the libraries opened when needed")
+  endif()
+  target_include_directories(${target} PRIVATE ${${module}_INCLUDE_DIRS})
+  target_compile_definitions(${target} PRIVATE KAVRIN_${module}_SONAME="${KAVRIN_${module}_SONAME}")
+endfunction()
+
+# --- Handing over to a program of its own ------------------------------------
+function(kavrin_handover_program program)
+  cmake_parse_arguments(H "" "FOR" "" ${ARGN})
+  install(TARGETS ${program} RUNTIME DESTINATION ${KAVRIN_LIBEXEC_DIR})
+  add_dependencies(${H_FOR} ${program})
+endfunction()
