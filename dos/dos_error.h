@@ -1,5 +1,5 @@
 #pragma once
-// The one error convention of the project: a failing platform operation
+// The one error convention of the project: a failing host operation
 // throws DosError carrying its DOS error number; only an error trap (or a
 // companion program's main) catches it.
 

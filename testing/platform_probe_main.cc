@@ -1,4 +1,5 @@
-// A test helper that runs platform pieces in a real process and reports.
+// A test helper that runs pieces of the DOS layer and of the utility's
+// services in a real process and reports.
 //
 //   platform_probe startup
 //     StartProgram(false), then prints folder=, COMSPEC= and PATH= lines.
