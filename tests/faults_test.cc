@@ -1,10 +1,13 @@
 // Crashes and full disks during a run: whatever happens, every file the user
 // cares about is either the old one or the whole new one.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,115 @@ TEST_P(KilledRuns, LeaveEveryFileOldOrWholeAndTheNextRunCleansUp) {
 INSTANTIATE_TEST_SUITE_P(Signals, KilledRuns, ::testing::ValuesIn(KillCases()),
                          [](const auto& info) {
                            return std::string(info.param.signal_name) + "_" +
+                                  std::to_string(info.param.shard);
+                         });
+
+// RLE.ZIP as the peers see it: each member's bytes, and the comment.
+struct ArchiveState {
+  std::map<std::string, std::string> members;
+  std::string comment;
+  friend bool operator==(const ArchiveState&, const ArchiveState&) = default;
+};
+
+ArchiveState StateOf(const std::string& zip) {
+  ArchiveState state;
+  std::istringstream names(Shell("unzip -Z1 '" + zip + "'").out);
+  for (std::string name; std::getline(names, name);) state.members[name] = MemberBytes(zip, name);
+  state.comment = ArchiveComment(zip);
+  return state;
+}
+
+struct LogoKillCase {
+  const char* command;  // kavrin-logo's, with its operands
+  std::vector<std::string> args;
+  int shard;
+  int signal() const { return std::vector<int>{SIGKILL, SIGTERM, SIGINT}[shard % 3]; }
+};
+
+std::vector<LogoKillCase> LogoKillCases() {
+  // 200 runs of each command, the signals taking turns by shard.
+  std::vector<LogoKillCase> cases;
+  for (int shard = 0; shard < 10; ++shard) {
+    cases.push_back({"add", {"add", "pics/NEW.RLE"}, shard});
+    cases.push_back({"remove", {"remove", "B.RLE"}, shard});
+  }
+  return cases;
+}
+
+RunResult RunLogoTool(const TempDrive& drive, const std::vector<std::string>& args,
+                      RunOptions options = {}) {
+  std::vector<std::string> argv = {Program("kavrin-logo")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.cwd = drive.root();
+  options.env["DOSDRIVE_C"] = drive.root();
+  return Run(argv, options);
+}
+
+class KilledLogoCommands : public ::testing::TestWithParam<LogoKillCase> {};
+
+// kavrin-logo add and remove rewrite RLE.ZIP; a kill anywhere in them
+// leaves it whole, old or new as the command would have made it, WIN.COM
+// untouched, and nothing that the next run does not clear away.
+TEST_P(KilledLogoCommands, LeaveRleZipOldOrNewAndTheNextRunCleansUp) {
+  const LogoKillCase& c = GetParam();
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  const InstallationLayout layout = ThreePictures(20000, 40000);
+  const std::string added = LogoBytes(40000, 9);
+  auto make = [&](const TempDrive& drive) {
+    MakeInstallation(drive, layout);
+    drive.Write("WINDOWS/WINCOM.SAV", layout.win_com);
+    drive.Write("pics/NEW.RLE", added);
+  };
+  ArchiveState before, after;
+  std::vector<double> seconds;
+  for (int whole_run = 0; whole_run < 3; ++whole_run) {
+    // The command whole: what it makes, and how long it takes here.
+    TempDrive drive;
+    make(drive);
+    before = StateOf(drive.Path("WINDOWS/RLE/RLE.ZIP"));
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult whole = RunLogoTool(drive, c.args);
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ASSERT_EQ(whole.exit_code, 0) << whole.out << whole.err;
+    after = StateOf(drive.Path("WINDOWS/RLE/RLE.ZIP"));
+    ASSERT_FALSE(after == before);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  // The first half of a run starts the program and reads the archive; the
+  // kills fall in the second, where RLE.ZIP is written, and a little after.
+  std::mt19937 rng(20261231 + 1000 * c.signal() + c.shard + (c.command[0] == 'a' ? 0 : 500));
+  std::uniform_real_distribution<double> moment(seconds[1] * 0.5, seconds[1] * 1.1);
+  for (int run = 0; run < kRunsPerShard && !HasFailure(); ++run) {
+    SCOPED_TRACE(std::string(c.command) + " signal " + std::to_string(c.signal()) + " run " +
+                 std::to_string(run));
+    TempDrive drive;
+    make(drive);
+    const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
+    RunOptions kill;
+    kill.kill_after_seconds = moment(rng);
+    kill.kill_signal = c.signal();
+    kill.kill_whole_group = c.signal() != SIGTERM;
+    RunLogoTool(drive, c.args, kill);
+    EXPECT_TRUE(ArchiveTestsClean(zip));
+    const ArchiveState killed = StateOf(zip);
+    EXPECT_TRUE(killed == before || killed == after) << "RLE.ZIP is neither the old nor the new";
+    EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == layout.win_com);
+
+    const RunResult next = RunKavrin(drive, {"{*}"});
+    EXPECT_EQ(next.exit_code, 0);
+    EXPECT_EQ(next.out.find("Error ="), std::string::npos) << next.out << next.err;
+    EXPECT_EQ(RunLeftovers(drive), std::vector<std::string>{});
+    const std::vector<std::string> files = drive.Files();
+    EXPECT_EQ(std::count(files.begin(), files.end(), "WINDOWS/RLE/RLE.ZIP.KVJ"), 0);
+    EXPECT_TRUE(ArchiveTestsClean(zip));
+    EXPECT_TRUE(StateOf(zip).members == killed.members);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KilledLogoCommands, ::testing::ValuesIn(LogoKillCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.command) + "_" +
                                   std::to_string(info.param.shard);
                          });
 
