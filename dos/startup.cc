@@ -134,13 +134,37 @@ void RestoreSignalsIgnoredForOwnWrites() {
   for (int sig : kIgnoredForOwnWrites) signal(sig, SIG_DFL);
 }
 
-ProgramStart StartProgram(bool ignore_sigint) {
+namespace {
+
+ProgramStart Start(bool sigint_ignored_at_start) {
   FillStandardFds();
   for (int sig : kIgnoredForOwnWrites) signal(sig, SIG_IGN);
-  ProgramStart start{SigintIgnored(), FindProgramFolder()};
-  if (ignore_sigint) signal(SIGINT, SIG_IGN);
+  ProgramStart start{sigint_ignored_at_start, FindProgramFolder()};
   PrepareEnvironment(start.program_folder);
   return start;
+}
+
+}  // namespace
+
+ProgramStart StartProgram(bool ignore_sigint) {
+  const bool ignored = SigintIgnored();
+  if (ignore_sigint) signal(SIGINT, SIG_IGN);
+  return Start(ignored);
+}
+
+// One call: the setting found is the one replaced.
+bool IgnoreSigintNow() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  if (sigaction(SIGINT, &ignore, &before) != 0) return false;
+  return before.sa_handler == SIG_IGN;
+}
+
+ProgramStart StartProgramWithSigintIgnored(bool sigint_ignored_at_start) {
+  (void)IgnoreSigintNow();
+  return Start(sigint_ignored_at_start);
 }
 
 }  // namespace kavrin

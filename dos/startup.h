@@ -73,4 +73,12 @@ struct ProgramStart {
 // when asked, and prepares the environment.
 ProgramStart StartProgram(bool ignore_sigint);
 
+// For a program that ignores the break key from its first instruction on:
+// called from its .preinit_array entry, which the dynamic loader runs before
+// any initializer; ignores SIGINT and says whether it was ignored already.
+bool IgnoreSigintNow();
+// StartProgram for such a program, which keeps SIGINT ignored: what
+// IgnoreSigintNow found is recorded as the setting it started with.
+ProgramStart StartProgramWithSigintIgnored(bool sigint_ignored_at_start);
+
 }  // namespace kavrin

@@ -117,6 +117,25 @@ TEST(StartProgramTest, SetsComspecOnlyWhenMissingAndIgnoresSigint) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A program that ignores the break key from its first instruction on keeps
+// what it found then for the programs it starts.
+TEST(StartProgramTest, SigintIgnoredFirstKeepsTheSettingFoundAtTheStart) {
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored);
+    EXPECT_EXIT(
+        {
+          signal(SIGINT, ignored ? SIG_IGN : SIG_DFL);
+          const bool found = IgnoreSigintNow();
+          const bool ignored_now = SigintIgnored();
+          const ProgramStart start = StartProgramWithSigintIgnored(found);
+          const bool ok = found == ignored && ignored_now && SigintIgnored() &&
+                          start.sigint_ignored_at_start == ignored;
+          std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 // Started with its standard descriptors closed, a program must not let the
 // next file it opens become its console; and a reader that went away must
 // show as a failed write, not end the program.

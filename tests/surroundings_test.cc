@@ -1,11 +1,17 @@
 // What a run meets around it and must not be stopped or held up by: a
 // console that cannot be written, an interpreter that leaves a detached
-// helper behind.
+// helper behind, a Ctrl-C the moment it starts.
 
+#include <elf.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +117,97 @@ TEST_F(Surroundings, ARunDoesNotWaitForADetachedHelperOfItsInterpreter) {
   EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == ImageOf(layout, "B.RLE")) << "not B.RLE";
   EXPECT_GT(started, 0u);
   EXPECT_EQ(alive, started) << "helpers had ended by the run's end: the run waited for them";
+}
+
+// Whether a process ignores SIGINT now, as the kernel shows it.
+bool IgnoresSigint(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigIgn:", 0) == 0) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    }
+  }
+  ADD_FAILURE() << "no SigIgn line";
+  return false;
+}
+
+// Where the program begins once the dynamic loader has done: its entry
+// point, as the kernel hands it over.
+uint64_t EntryPoint(pid_t pid) {
+  std::ifstream auxv("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
+  uint64_t pair[2];
+  while (auxv.read(reinterpret_cast<char*>(pair), sizeof pair)) {
+    if (pair[0] == AT_ENTRY) return pair[1];
+  }
+  return 0;
+}
+
+// Ctrl-C at the prompt as the program starts: stopped where its own code
+// begins (a breakpoint at its entry point, before any initializer, the
+// C++ library's included, and before main), kavrin already ignores SIGINT.
+// Only the dynamic loader's work comes before.
+TEST(BreakKey, IsIgnoredWhereTheProgramsOwnCodeBegins) {
+#if defined(__x86_64__)
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGINT, SIG_DFL);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    const std::string kavrin = Program("kavrin");
+    execl(kavrin.c_str(), kavrin.c_str(), "--version", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "not stopped at its start";
+  const uint64_t entry = EntryPoint(child);
+  ASSERT_NE(entry, 0u);
+  EXPECT_FALSE(IgnoresSigint(child)) << "started with SIGINT ignored";
+  void* at = reinterpret_cast<void*>(entry);
+  errno = 0;
+  const long word = ptrace(PTRACE_PEEKTEXT, child, at, nullptr);
+  ASSERT_EQ(errno, 0);
+  const long trap = (word & ~0xFFL) | 0xCC;  // int3
+  ASSERT_EQ(ptrace(PTRACE_POKETEXT, child, at, reinterpret_cast<void*>(trap)), 0);
+  ASSERT_EQ(ptrace(PTRACE_CONT, child, nullptr, nullptr), 0);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP) << "never reached its entry";
+  EXPECT_TRUE(IgnoresSigint(child)) << "SIGINT not yet ignored where the program begins";
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+#else
+  GTEST_SKIP() << "the breakpoint is an x86-64 instruction";
+#endif
+}
+
+// The commands get the break key as the run found it, however early it
+// was ignored: at its default for a run started with it at its default.
+TEST_F(Surroundings, CommandsGetTheBreakKeyAsTheRunFoundIt) {
+  const std::string record = drive.Path("sigint");
+  drive.Write("COMSPEC.SH",
+              "#!/bin/sh\n"
+              "grep '^SigIgn:' /proc/$$/status >> '" + record + "'\n"
+              "exec '" + Program("kvcmd") + "' \"$@\"\n");
+  ASSERT_EQ(chmod(drive.Path("COMSPEC.SH").c_str(), 0755), 0);
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "started with SIGINT ignored" : "started with SIGINT at its default");
+    unlink(record.c_str());
+    RunOptions options;
+    options.cwd = drive.root();
+    options.env["DOSDRIVE_C"] = drive.root();
+    options.env["COMSPEC"] = drive.Path("COMSPEC.SH");
+    const std::string start = ignored ? "trap '' INT; " : "trap - INT; ";
+    const RunResult run = kavrin::testing::Run(
+        {"/bin/sh", "-c", start + "exec \"$0\" '{*}'", Program("kavrin")}, options);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    std::istringstream lines(drive.Read("sigint"));
+    int commands = 0;
+    for (std::string line; std::getline(lines, line); ++commands) {
+      const bool child_ignores = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+      EXPECT_EQ(child_ignores, ignored) << line;
+    }
+    EXPECT_EQ(commands, 4);  // list, record, extract, rebuild
+  }
 }
 
 }  // namespace

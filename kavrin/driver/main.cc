@@ -56,6 +56,20 @@ kavrin::Settings SettingsOf(const kavrin::Text& tail) {
   return settings;
 }
 
+// Whether SIGINT was ignored when the program started, the setting its
+// commands get back. Set once, by the first code of the program that runs.
+bool sigint_ignored_at_start = false;
+
+// A Ctrl-C in the very first moments must find the break key ignored too:
+// the dynamic loader calls this before any initializer of the program or of
+// the C++ library and before main.
+void IgnoreSigintFirst(int, char**, char**) {
+  sigint_ignored_at_start = kavrin::IgnoreSigintNow();
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kIgnoreSigintFirst)(int, char**,
+                                                                              char**) =
+    IgnoreSigintFirst;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +78,8 @@ int main(int argc, char** argv) {
       kavrin::AnswerHostWordsOnStdio(std::vector<std::string>(argv + 1, argv + argc));
   if (answered >= 0) return answered;
   try {
-    const kavrin::ProgramStart start = kavrin::StartProgram(/*ignore_sigint=*/true);
+    const kavrin::ProgramStart start =
+        kavrin::StartProgramWithSigintIgnored(sigint_ignored_at_start);
     const kavrin::DosFileSystem process_fs = kavrin::DosFileSystem::FromProcess();
     const kavrin::Text tail = CommandTail(argc, argv);
     // Drive C: in a disk image: the run works on a folder standing in for
