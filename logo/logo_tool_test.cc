@@ -669,6 +669,28 @@ TEST(LogoMake, FitsTheBudgetAndSaysWhatItReached) {
   EXPECT_NE(bad.err.find("in/none.png"), std::string::npos) << bad.err;
 }
 
+// Of an animation the first frame is made into the logo, and both make
+// and add say so; a still picture gets no such word.
+TEST(LogoMake, SaysThatAnAnimationGivesItsFirstFrame) {
+  TempDrive drive;
+  if (!MadeWithConvert(drive, "convert -size 64x48 xc:red xc:lime xc:blue anim.gif && mkdir o && "
+                              "convert -size 64x48 xc:red still.gif"))
+    GTEST_SKIP() << "ImageMagick's convert is needed";
+  const RunResult anim = RunLogo(drive, {"make", "anim.gif", "-o", "o/A.RLE"});
+  ASSERT_EQ(anim.exit_code, 0) << anim.err;
+  EXPECT_EQ(anim.err, "kavrin-logo: anim.gif: the first of its 3 frames is used\n");
+  const RunResult still = RunLogo(drive, {"make", "still.gif", "-o", "o/S.RLE"});
+  ASSERT_EQ(still.exit_code, 0) << still.err;
+  EXPECT_EQ(still.err, "");
+  if (!HavePeers()) return;
+  MakeInstallation(drive, ThreeLogos());
+  const RunResult added = RunLogo(drive, {"add", "anim.gif"});
+  ASSERT_EQ(added.exit_code, 0) << added.err;
+  EXPECT_NE(LineWith(added.out, "anim.gif -> ANIM.RLE").find("the first of its 3 frames is used"),
+            std::string::npos)
+      << added.out;
+}
+
 // make writes over no picture, by any name, and over another file only
 // with --force; a refusal comes before the making and changes nothing.
 TEST(LogoMake, ReplacesNoPictureAndAFileOnlyWhenAsked) {
