@@ -63,7 +63,7 @@ std::string LogoBytesOf(const std::string& image, const MakeOptions& options, st
     return file;
   }
   const MadeLogo made = MakeLogo(image, options);
-  how = ReportLine(made.report, options.dither) + (made.note.empty() ? "" : "; " + made.note);
+  how = ReportLine(made.report) + (made.note.empty() ? "" : "; " + made.note);
   return std::string(made.bytes.begin(), made.bytes.end());
 }
 

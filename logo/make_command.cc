@@ -52,7 +52,7 @@ int RunMake(const LogoContext& context, const Invocation& invocation) {
     ReplaceHostFile(output, {reinterpret_cast<const char*>(made.bytes.data()), made.bytes.size()});
   });
   if (!made.note.empty()) context.err << "kavrin-logo: " << image << ": " << made.note << "\n";
-  context.out << output << ": " << ReportLine(made.report, options.dither) << "\n";
+  context.out << output << ": " << ReportLine(made.report) << "\n";
   const Installation& installation = invocation.installation;
   const bool kavrin_runs_here = installation.HasArchive() || installation.PiecesBytes();
   if (kavrin_runs_here && InDosCurrentDirectory(context.fs, output)) {

@@ -87,20 +87,29 @@ MakeOptions MakeOptionsFrom(const ParsedOptions& options, size_t budget) {
                                 "'");
   }
   made.background = *colour;
-  made.dither = !options.Has("plain");
+  if (options.Has("plain") && options.Has("dither")) {
+    throw std::invalid_argument("--plain and --dither cannot go together");
+  }
+  made.dither = options.Has("plain")    ? Dither::kNever
+                : options.Has("dither") ? Dither::kAlways
+                                        : Dither::kAuto;
   made.budget = budget;
   return made;
 }
 
-std::string ReportLine(const LogoReport& report, bool dithered) {
+std::string ReportLine(const LogoReport& report) {
   char quality[128];
   std::snprintf(quality, sizeof quality, "PSNR %.2f dB, SSIM %.4f", report.psnr, report.ssim);
   std::string line = Thousands(report.bytes) + " bytes of a " + Thousands(report.budget) +
                      "-byte budget; " + quality;
-  if (dithered) {
+  if (report.dithered > 0) {
     char blurred[64];
     std::snprintf(blurred, sizeof blurred, ", blurred PSNR %.2f dB", report.blurred_psnr);
     line += blurred;
+  }
+  // Where flat colour was kept clean.
+  if (report.dithered > 0 && report.dithered < 1) {
+    line += "; dithered " + std::to_string(int(report.dithered * 100 + 0.5)) + "% of it";
   }
   return line;
 }

@@ -21,6 +21,8 @@ inline constexpr OptionSpec kMakeOptions[] = {
     {"background", '\0', "COLOUR", "letterbox colour: #RRGGBB or a name (default black)"},
     {"palette", '\0', "WHICH", "auto (chosen for the picture) or vga (the 16 VGA colours)"},
     {"plain", '\0', "", "no error carried between pixels: sharper edges, flatter gradients"},
+    {"dither", '\0', "", "error carried everywhere, flat colour too (by default: only where\n"
+                         "the picture is not flat colour, and not at all when most of it is)"},
 };
 
 
@@ -28,13 +30,15 @@ inline constexpr OptionSpec kMakeOptions[] = {
 // ...); nullopt for anything else.
 std::optional<Rgb> ParseColour(std::string_view text);
 
-// MakeOptions from --fit, --background, --palette and --plain, with budget.
+// MakeOptions from --fit, --background, --palette, --plain and --dither,
+// with budget.
 // Throws std::invalid_argument saying which value is wrong.
 MakeOptions MakeOptionsFrom(const ParsedOptions& options, size_t budget);
 
 // Pure. What a made logo reached, for people: bytes against the budget,
-// PSNR and SSIM, and blurred PSNR when the error was carried.
-std::string ReportLine(const LogoReport& report, bool dithered);
+// PSNR and SSIM, and when the error was carried, blurred PSNR and on how
+// much of the picture.
+std::string ReportLine(const LogoReport& report);
 
 // Pure. The DOS name a picture file gets by default: its name's 8.3 form
 // with the extension .RLE ("Sunset at sea.jpg" -> "SUNSETAT.RLE"); "" when

@@ -46,23 +46,31 @@ TEST(MakeOptionsFrom, ReadsEachOptionAndRefusesWrongWords) {
   const OptionSpec* specs = kMakeOptions;
   const std::vector<std::string> args = {"--fit=cover", "--background=#ff0000", "--palette=vga",
                                          "--plain"};
-  const MakeOptions made = MakeOptionsFrom(ParseOptions({specs, 4}, args), 1234);
+  const MakeOptions made = MakeOptionsFrom(ParseOptions({specs, std::size(kMakeOptions)}, args), 1234);
   EXPECT_EQ(made.fit, Fit::kCover);
   EXPECT_EQ(made.background, (Rgb{0xFF, 0, 0}));
   EXPECT_EQ(made.palette, PaletteChoice::kVga);
-  EXPECT_FALSE(made.dither);
+  EXPECT_EQ(made.dither, Dither::kNever);
   EXPECT_EQ(made.budget, 1234u);
-  EXPECT_TRUE(MakeOptionsFrom(ParseOptions({specs, 4}, {}), 1).dither);
+  for (const auto& [words, dither] :
+       {std::pair{std::vector<std::string>{}, Dither::kAuto},
+        std::pair{std::vector<std::string>{"--dither"}, Dither::kAlways}}) {
+    EXPECT_EQ(MakeOptionsFrom(ParseOptions({specs, std::size(kMakeOptions)}, words), 1).dither,
+              dither);
+  }
   for (const auto& [word, fit] : {std::pair{"--fit=contain", Fit::kContain},
                                   std::pair{"--fit=stretch", Fit::kStretch},
                                   std::pair{"--fit=pixels", Fit::kPixels},
                                   std::pair{"--fit=none", Fit::kNone}}) {
     const std::vector<std::string> one = {word};
-    EXPECT_EQ(MakeOptionsFrom(ParseOptions({specs, 4}, one), 1).fit, fit) << word;
+    EXPECT_EQ(MakeOptionsFrom(ParseOptions({specs, std::size(kMakeOptions)}, one), 1).fit, fit) << word;
   }
-  for (const char* wrong : {"--fit=zoom", "--palette=ega", "--background=rosy"}) {
-    const std::vector<std::string> one = {wrong};
-    EXPECT_THROW(MakeOptionsFrom(ParseOptions({specs, 4}, one), 1), std::invalid_argument) << wrong;
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--fit=zoom"}, {"--palette=ega"}, {"--background=rosy"},
+        {"--plain", "--dither"}}) {
+    EXPECT_THROW(MakeOptionsFrom(ParseOptions({specs, std::size(kMakeOptions)}, wrong), 1),
+                 std::invalid_argument)
+        << wrong[0];
   }
 }
 

@@ -56,7 +56,7 @@ Shown ShownOf(const Invocation& invocation) {
   const MakeOptions options = MakeOptionsFrom(invocation.options, BudgetOf(invocation));
   MadeLogo made = MakeLogo(logo.label, options);
   return {std::move(made.picture), made.palette, logo.label + " made into a logo",
-          ReportLine(made.report, options.dither)};
+          ReportLine(made.report)};
 }
 
 // "-" and /dev/stdout are standard output: a file there cannot be replaced.

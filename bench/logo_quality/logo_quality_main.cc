@@ -58,7 +58,7 @@ struct Timed {
 Timed Make(const std::string& path, bool dither, size_t budget) {
   MakeOptions options;
   options.fit = Fit::kCover;
-  options.dither = dither;
+  options.dither = dither ? Dither::kAlways : Dither::kNever;
   options.budget = budget;
   Timed timed;
   RgbImage fitted;

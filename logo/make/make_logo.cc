@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "logo/make/flat_areas.h"
 #include "logo/make/parallel.h"
 #include "logo/make/quality.h"
 #include "logo/make/rd_encoder.h"
@@ -43,6 +44,11 @@ struct DitherStart {
 };
 constexpr DitherStart kDitherStarts[] = {
     {0.5f, true}, {0.3f, true}, {0.7f, true}, {0.7f, false}};
+
+// Above this share of flat colour (FlatAreas) the default carries no error
+// anywhere: what is left between the flat areas gets its search's palette
+// rounds and the budget's last bytes, which the dithered search leaves.
+constexpr double kPlainShare = 0.5;
 
 // What a round of refinement must raise: PSNR, or for dithering (which
 // aims at the picture seen from a little further away) the blurred PSNR.
@@ -197,10 +203,11 @@ constexpr int kProbeBand = 8;
 
 struct ProbeSample {
   RgbImage image;
+  std::vector<uint8_t> flat;  // the rows' part of RdOptions::flat
   size_t budget = 0;
 };
 
-ProbeSample SampleForProbes(const RgbImage& fitted, size_t budget) {
+ProbeSample SampleForProbes(const RgbImage& fitted, const RdOptions& rd) {
   const size_t header = SmallestRleBytes(0, 0);
   ProbeSample out;
   std::vector<int> rows;
@@ -211,8 +218,12 @@ ProbeSample SampleForProbes(const RgbImage& fitted, size_t budget) {
   const size_t stride = size_t(fitted.width) * 3;
   for (size_t i = 0; i < rows.size(); ++i) {
     std::copy_n(fitted.At(0, rows[i]), stride, out.image.At(0, int(i)));
+    if (!rd.flat.empty()) {
+      const auto row = rd.flat.begin() + ptrdiff_t(rows[i]) * fitted.width;
+      out.flat.insert(out.flat.end(), row, row + fitted.width);
+    }
   }
-  out.budget = header + (budget - header) * rows.size() / size_t(fitted.height);
+  out.budget = header + (rd.budget - header) * rows.size() / size_t(fitted.height);
   return out;
 }
 
@@ -227,10 +238,11 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
   double lambda = rd.first_lambda, slope = -0.5;
   Probe best;
   const DitherStart* winner = nullptr;
-  const ProbeSample sample = SampleForProbes(fitted, rd.budget);
+  const ProbeSample sample = SampleForProbes(fitted, rd);
   RdOptions trial = rd;
   trial.one_sweep = true;
   trial.budget = sample.budget;
+  trial.flat = sample.flat;
   for (const DitherStart& start : kDitherStarts) {
     trial.carry = start.carry;
     const Probe probe =
@@ -263,15 +275,24 @@ MadeLogo MakeFittedLogo(RgbImage fitted, const std::string& name, const MakeOpti
   MadeLogo made;
   const int threads = options.threads > 0 ? options.threads : UsableProcessors();
   RdOptions rd;
-  rd.budget = options.budget, rd.dither = options.dither, rd.threads = threads;
-  Candidate best = options.dither ? Dithered(fitted, options, rd) : Plain(fitted, options, rd);
+  rd.budget = options.budget, rd.threads = threads;
+  std::vector<uint8_t> flat;
+  double dithered = options.dither == Dither::kAlways ? 1 : 0;
+  if (options.dither == Dither::kAuto) {
+    flat = FlatAreas(fitted);
+    const double share = FlatShare(flat);
+    if (share < kPlainShare) dithered = 1 - share, rd.flat = flat;
+  }
+  rd.dither = dithered > 0;
+  Candidate best = rd.dither ? Dithered(fitted, options, rd) : Plain(fitted, options, rd);
   made.palette = best.palette;
   made.bytes = std::move(best.logo.bytes);
   made.picture = std::move(best.logo.picture);
   made.fitted = std::move(fitted);
   const RgbImage shown = Render(made.picture, made.palette);
   made.report = {made.bytes.size(), options.budget, Psnr(made.fitted, shown),
-                 Ssim(made.fitted, shown, threads), BlurredPsnr(made.fitted, shown, threads)};
+                 Ssim(made.fitted, shown, threads), BlurredPsnr(made.fitted, shown, threads),
+                 dithered};
   return made;
 }
 

@@ -16,13 +16,21 @@
 
 namespace kavrin {
 
+// Whether the search carries error from pixel to pixel and row to row:
+// looks better from a distance on gradients and textures, scores lower on
+// plain PSNR and SSIM, and adds texture to flat colour.
+enum class Dither {
+  kAuto,    // where the picture is not flat colour (FlatAreas); not at all
+            // when most of it is
+  kAlways,  // everywhere
+  kNever,
+};
+
 struct MakeOptions {
   Fit fit = Fit::kContain;
   Rgb background{0, 0, 0};
   PaletteChoice palette = PaletteChoice::kAuto;
-  // Error carried from pixel to pixel and row to row inside the run search:
-  // looks better from a distance, scores lower on plain PSNR and SSIM.
-  bool dither = true;
+  Dither dither = Dither::kAuto;
   size_t budget = kMaxLogoBytes;  // the whole file, headers included
   int threads = 0;                // 0: one per processor this process may use
 };
@@ -33,6 +41,7 @@ struct LogoReport {
   double psnr = 0;          // dB on RGB against the fitted picture
   double ssim = 0;          // on luma, Gaussian window sigma 1.5
   double blurred_psnr = 0;  // dB after blurring both with sigma 1.5
+  double dithered = 0;      // the share of the pixels error was carried to, 0 to 1
 };
 
 struct MadeLogo {

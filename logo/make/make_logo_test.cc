@@ -21,11 +21,11 @@ TEST(MakeLogoTest, PillowReadsTheLogoAsReported) {
   MakeOptions vga_cover;
   vga_cover.fit = Fit::kCover;
   vga_cover.palette = PaletteChoice::kVga;
-  vga_cover.dither = false;
+  vga_cover.dither = Dither::kNever;
   MakeOptions small_budget;
   small_budget.budget = 9000;
   MakeOptions plain;
-  plain.dither = false;
+  plain.dither = Dither::kNever;
   plain.budget = 12000;
   const Case cases[] = {{"halves.jpg", MakeOptions{}}, {"four.png", vga_cover},
                         {"halves.webp", small_budget}, {"halves.png", plain}};
@@ -64,8 +64,8 @@ RgbImage Textured(int width, int height) {
 // Rows and palette rounds are shared among however many threads there
 // are: the file must not depend on how many.
 TEST(MakeLogoTest, SameFileOnAnyNumberOfThreads) {
-  for (const bool dither : {false, true}) {
-    SCOPED_TRACE(dither ? "dithered" : "plain");
+  for (const Dither dither : {Dither::kNever, Dither::kAlways, Dither::kAuto}) {
+    SCOPED_TRACE(int(dither));
     MakeOptions options;
     options.dither = dither;
     options.budget = 6000;
@@ -74,6 +74,70 @@ TEST(MakeLogoTest, SameFileOnAnyNumberOfThreads) {
     for (const int threads : {2, 3, 8}) {
       options.threads = threads;
       EXPECT_EQ(MakeFittedLogo(Textured(160, 120), "t", options).bytes, alone) << threads;
+    }
+  }
+}
+
+// Shaded pixel art, each of its pixels a 4x4 square: more colours than
+// the palette holds, in flat squares with hard edges.
+RgbImage PixelArt(int width, int height) {
+  RgbImage image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int ax = x / 4, ay = y / 4, shade = (ax * 7 + ay * 13) % 5 * 9;
+      uint8_t* p = image.At(x, y);
+      const bool wall = (ax / 6 + ay / 5) % 2 == 0;
+      p[0] = uint8_t((wall ? 160 : 60) + shade);
+      p[1] = uint8_t((wall ? 80 : 140) + shade);
+      p[2] = uint8_t((ay < 8 ? 200 : 50) + shade);
+    }
+  }
+  return image;
+}
+
+// A smooth gradient in three channels.
+RgbImage Gradient(int width, int height) {
+  RgbImage image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = image.At(x, y);
+      p[0] = uint8_t(40 + x * 180 / width), p[1] = uint8_t(30 + y * 200 / height);
+      p[2] = uint8_t(220 - (x + y) * 150 / (width + height));
+    }
+  }
+  return image;
+}
+
+// The default keeps flat colour clean, as plain does (dithering it costs
+// PSNR and SSIM and draws stripes), and dithers a gradient, where plain
+// leaves bands that blurring does not hide.
+TEST(MakeLogoTest, DefaultDithersGradientsAndNotFlatColour) {
+  struct Case {
+    const char* name;
+    RgbImage picture;
+    bool flat;
+  };
+  const Case cases[] = {{"pixel art", PixelArt(160, 120), true},
+                        {"gradient", Gradient(160, 120), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeOptions options;
+    options.budget = 9000;
+    auto report = [&](Dither dither) {
+      options.dither = dither;
+      return MakeFittedLogo(c.picture, c.name, options).report;
+    };
+    const LogoReport by_default = report(Dither::kAuto), plain = report(Dither::kNever),
+                     dithered = report(Dither::kAlways);
+    if (c.flat) {
+      EXPECT_EQ(by_default.dithered, 0);
+      EXPECT_GE(by_default.psnr, plain.psnr - 0.3);
+      EXPECT_GE(by_default.ssim, plain.ssim - 0.003);
+      EXPECT_GT(by_default.psnr, dithered.psnr + 1);
+    } else {
+      EXPECT_GT(by_default.dithered, 0.9);
+      EXPECT_GE(by_default.blurred_psnr, dithered.blurred_psnr - 0.3);
+      EXPECT_GT(by_default.blurred_psnr, plain.blurred_psnr + 1);
     }
   }
 }

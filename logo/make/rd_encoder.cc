@@ -102,10 +102,12 @@ class RowSearch {
  public:
   // `carry`: with dithering, the share of a pixel's error that the next
   // pixel takes on; 0 for none.
+  // `flat`, when not null: 1 for each pixel that neither takes nor passes
+  // on error.
   RowSearch(const float* target, int width, const Colours& colours, const RowCosts& costs,
-            float carry)
+            float carry, const uint8_t* flat)
       : target_(target), width_(width), colours_(colours), costs_(costs), dither_(carry > 0),
-        carry_(carry),
+        carry_(carry), flat_(flat),
         from_new_(size_t(width) * kPairs), a4_from_a3_(width), end_state_(width),
         abs_colour_(size_t(width) * kAbsStates) {
     for (int layout = 0; layout < 2; ++layout) {
@@ -144,15 +146,19 @@ class RowSearch {
             Carries& next_carry) {
     const float* t = target_ + 3 * size_t(x);
     const bool first = x == 0;
+    const bool dither = dither_ && (flat_ == nullptr || !flat_[x]);
+    if (dither_ && !dither) {
+      for (auto& channel : next_carry.c) channel.fill(0.0f);
+    }
     const float start = end_cost + costs_.start_encoded;
     // A new run's error depends only on its colour; without dithering, so
     // does every other state's.
-    const Vec3 t_new = dither_ ? Carried(t, end_carry.v) : Vec3{{t[0], t[1], t[2]}};
+    const Vec3 t_new = dither ? Carried(t, end_carry.v) : Vec3{{t[0], t[1], t[2]}};
     float fresh_error[kPaletteColours];
     for (int c = 0; c < kPaletteColours; ++c) fresh_error[c] = Error(t_new.v, colours_.rgb[c]);
     uint8_t* from_new = &from_new_[size_t(x) * kPairs];
     const float cont_cost = first ? kInf : costs_.continue_encoded;
-    if (!dither_) {
+    if (!dither) {
       for (int s = 0; s < kPairs; ++s) {
         const float cont = cost[s] + cont_cost;
         const bool fresh = start < cont;
@@ -185,10 +191,10 @@ class RowSearch {
     // the error carried differs.
     const float step = costs_.absolute_pixel + costs_.continue_absolute;
     float plain_error = 0;
-    const int plain_colour = dither_ ? 0 : Nearest(t, colours_, &plain_error);
+    const int plain_colour = dither ? 0 : Nearest(t, colours_, &plain_error);
     auto absolute = [&](int state, float before, const Vec3& from_carry) {
       uint8_t& colour = abs_colour_[size_t(x) * kAbsStates + (state - kPairs)];
-      if (!dither_) {
+      if (!dither) {
         colour = plain_colour;
         next[state] = before + step + plain_error;
         return;
@@ -256,6 +262,7 @@ class RowSearch {
   RowCosts costs_;
   bool dither_;
   float carry_;
+  const uint8_t* flat_;
   std::vector<uint8_t> from_new_;    // per pixel and encoded state: a run starts here
   std::vector<uint8_t> a4_from_a3_;  // per pixel: kA4 came from kA3, not kA7
   std::vector<uint16_t> end_state_;  // per pixel: the state the best run ending there is in
@@ -336,7 +343,8 @@ class PictureSearch {
     std::vector<float> residual(options_.dither ? size_t(w) * h * 3 : 0);
     const RowCosts costs = CostsFor(lambda);
     auto search = [&](int y, const float* target) {
-      RowSearch row(target, w, colours_, costs, options_.dither ? options_.carry : 0.0f);
+      RowSearch row(target, w, colours_, costs, options_.dither ? options_.carry : 0.0f,
+                    FlatRow(y));
       row.Run();
       rows[y] = RowBytes(row.indices(), row.runs());
       std::copy(row.indices().begin(), row.indices().end(), out.picture.Row(y).begin());
@@ -350,10 +358,13 @@ class PictureSearch {
       // left over, the share of each neighbour's error being kCarryDown.
       auto compensated = [&](int y) {
         std::vector<float> t(RowTarget(y), RowTarget(y) + size_t(w) * 3);
+        const uint8_t* flat = FlatRow(y);
         for (int dy : {-1, 1}) {
           if (y + dy < 0 || y + dy >= h) continue;
           const float* r = &residual[size_t(y + dy) * w * 3];
-          for (size_t i = 0; i < t.size(); ++i) t[i] += kCarryDown * r[i];
+          for (size_t i = 0; i < t.size(); ++i) {
+            if (flat == nullptr || !flat[i / 3]) t[i] += kCarryDown * r[i];
+          }
         }
         search(y, t.data());
       };
@@ -424,6 +435,9 @@ class PictureSearch {
 
  private:
   const float* RowTarget(int y) const { return &target_[size_t(y) * image_.width * 3]; }
+  const uint8_t* FlatRow(int y) const {
+    return options_.flat.empty() ? nullptr : &options_.flat[size_t(y) * image_.width];
+  }
 
   // Squared RGB distance plus kLumaWeight times the squared luma distance
   // is plain squared distance after stretching every colour along the luma
@@ -452,9 +466,11 @@ class PictureSearch {
   // What the row missed of the picture, pixel by pixel.
   void KeepResidual(int y, const std::vector<uint8_t>& indices, std::vector<float>& residual) {
     const float* t = RowTarget(y);
+    const uint8_t* flat = FlatRow(y);
     float* r = &residual[size_t(y) * image_.width * 3];
     for (int x = 0; x < image_.width; ++x) {
-      for (int i = 0; i < 3; ++i) r[3 * x + i] = t[3 * x + i] - colours_.rgb[indices[x]][i];
+      const bool kept = flat == nullptr || !flat[x];
+      for (int i = 0; i < 3; ++i) r[3 * x + i] = kept ? t[3 * x + i] - colours_.rgb[indices[x]][i] : 0;
     }
   }
 

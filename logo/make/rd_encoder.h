@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "logo/make/rgb_image.h"
@@ -29,6 +30,9 @@ struct RdOptions {
   // settings in half the time (the second sweep adds about as much to
   // each).
   bool one_sweep = false;
+  // With dither: 1 for each pixel (top row first) where no error is
+  // carried to it or from it, 0 elsewhere; empty for none such.
+  std::span<const uint8_t> flat;
   // Without dithering: rows of the closest try over the budget replace
   // rows of the one that fits, while the whole still fits.
   bool fill_budget = false;

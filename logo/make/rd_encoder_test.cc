@@ -7,26 +7,15 @@
 
 #include "logo/make/quality.h"
 #include "rle/rle_decoder.h"
+#include "testing/drawn_image.h"
 
 namespace kavrin {
 namespace {
 
-RgbImage Draw(int w, int h, const std::function<Rgb(int, int)>& pixel) {
-  RgbImage image(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const Rgb c = pixel(x, y);
-      uint8_t* p = image.At(x, y);
-      p[0] = c.r, p[1] = c.g, p[2] = c.b;
-    }
-  }
-  return image;
-}
-
 // A smooth ramp with noise on it: never exact in 16 colours.
 RgbImage Photo(int w = 640, int h = 480) {
   std::mt19937 random(3);
-  return Draw(w, h, [&](int x, int y) {
+  return Drawn(w, h, [&](int x, int y) {
     auto v = [&](int base) { return uint8_t(std::clamp(base + int(random() % 41) - 20, 0, 255)); };
     return Rgb{v(x * 255 / w), v(y * 255 / h), v(128)};
   });
@@ -81,7 +70,7 @@ TEST(RdEncoderTest, FillingTheBudgetLeavesAlmostNoBytesUnspent) {
 }
 
 TEST(RdEncoderTest, APictureInPaletteColoursComesBackExactlyWhenTheBudgetAllows) {
-  const RgbImage drawn = Draw(640, 480, [](int x, int y) {
+  const RgbImage drawn = Drawn(640, 480, [](int x, int y) {
     const int i = y < 240 ? (x / 40 + y / 30) % 16 : ((x + y) % 2 ? 15 : (x * 7 / 640) + 1);
     return kVgaPalette[i];
   });
