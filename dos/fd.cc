@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dos/dos_error.h"
@@ -36,10 +37,10 @@ int WriteAll(int fd, const void* data, size_t size) {
   return 0;
 }
 
-int ReadAll(int fd, std::string& out) {
+int ReadAll(int fd, std::string& out, size_t at_most) {
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (out.size() < at_most) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, at_most - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -47,6 +48,7 @@ int ReadAll(int fd, std::string& out) {
     if (n == 0) return 0;
     out.append(buffer, static_cast<size_t>(n));
   }
+  return 0;
 }
 
 void SyncFolder(const std::string& folder) {

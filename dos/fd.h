@@ -3,6 +3,7 @@
 // whole buffer.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kavrin {
@@ -26,9 +27,10 @@ class UniqueFd {
 // errno of the write that failed; the caller decides what that means.
 int WriteAll(int fd, const void* data, size_t size);
 
-// Reads from fd to its end, again after a signal interrupts a read, into
-// out. 0, or the errno of the read that failed.
-int ReadAll(int fd, std::string& out);
+// Reads from fd to its end (or until out holds at_most bytes), again after
+// a signal interrupts a read, into out. 0, or the errno of the read that
+// failed.
+int ReadAll(int fd, std::string& out, size_t at_most = SIZE_MAX);
 
 // Syncs a folder, so that names made or removed in it last; DosError when
 // that fails. File systems that cannot sync a folder are let be.

@@ -17,6 +17,7 @@
 #include "logo/make_settings.h"
 #include "logo/signal_notice.h"
 #include "rle/rle_decoder.h"
+#include "rle/rle_header.h"
 
 namespace kavrin {
 namespace {
@@ -50,9 +51,19 @@ uint32_t Crc32(const std::string& bytes) {
       crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-// The logo's bytes: the file as it is when it is a logo, else made.
+// The logo's bytes: the file as it is when it is a logo, else made. A
+// picture is read by the maker as far as it needs; of a file with a logo's
+// headers no more than the budget is read, as a bigger one is refused.
 std::string LogoBytesOf(const std::string& image, const MakeOptions& options, std::string& how) {
-  const std::string file = Naming("reading", image, [&] { return ReadHostFile(image); });
+  std::string file =
+      Naming("reading", image, [&] { return ReadHostFile(image, options.budget + 1); });
+  const bool logo_headers =
+      ParseRleHeader(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size())).ok();
+  if (logo_headers && file.size() > options.budget) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(image, error);
+    throw LogoError(image + ": a logo " + OverBudget(error ? file.size() : size, options.budget));
+  }
   const DecodedRle decoded =
       DecodeRle(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
   if (decoded.ok()) {

@@ -15,10 +15,10 @@
 
 namespace kavrin {
 
-std::string ReadHostFile(const std::string& host_path) {
+std::string ReadHostFile(const std::string& host_path, size_t at_most) {
   const UniqueFd fd(OpenPlainFile(host_path, O_RDONLY, HostOp::kOpenRead));
   std::string bytes;
-  if (const int err = ReadAll(fd.get(), bytes); err != 0) ThrowErrno(err, HostOp::kRead);
+  if (const int err = ReadAll(fd.get(), bytes, at_most); err != 0) ThrowErrno(err, HostOp::kRead);
   return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "logo/logo_command.h"
+#include "logo/thousands.h"
 #include "rle/rle_encoder.h"
 #include "testing/installation_fixture.h"
 #include "testing/small_disk.h"
@@ -785,6 +786,35 @@ TEST(LogoAdd, AFolderOfPicturesJoinsTheRotation) {
     EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") ==
                 layout.loader + layout.logo_code + MemberBytes(zip, name))
         << name;
+  }
+}
+
+// A file with a logo's headers is taken as it is or not at all: one over
+// the budget is refused with its size, however big (only the budget's worth
+// of it is read), and nothing is added.
+TEST(LogoAdd, ALogoOverTheBudgetIsRefusedWithItsSize) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  MakeInstallation(drive, ThreeLogos());
+  const std::string zip_before = drive.Read("WINDOWS/RLE/RLE.ZIP");
+  const std::string logo = ValidLogo(7);
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"near.rle", logo, "a logo over the budget: "},
+      {"huge.rle", logo + std::string(20'000'000, '\0'), "a logo over the budget: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    drive.Write(c.file, c.bytes);
+    const std::string budget = std::to_string(logo.size() - 1);
+    const RunResult add = RunLogo(drive, {"add", c.file, "--budget=" + budget});
+    EXPECT_EQ(add.exit_code, 1);
+    EXPECT_NE(add.err.find(std::string(c.file) + ": " + c.said), std::string::npos) << add.err;
+    EXPECT_NE(add.err.find(Thousands(c.bytes.size()) + " bytes"), std::string::npos) << add.err;
+    EXPECT_TRUE(drive.Read("WINDOWS/RLE/RLE.ZIP") == zip_before);
   }
 }
 
