@@ -668,6 +668,13 @@ TEST(LogoMake, FitsTheBudgetAndSaysWhatItReached) {
   const RunResult bad = RunLogo(drive, {"make", "in/none.png"});
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_NE(bad.err.find("in/none.png"), std::string::npos) << bad.err;
+  // Whole pixels cannot shrink a picture wider than the frame: refused,
+  // naming it, and nothing written.
+  const RunResult wide = RunLogo(drive, {"make", "in/wide.png", "--fit=pixels", "-o", "WP.RLE"});
+  EXPECT_EQ(wide.exit_code, 1);
+  EXPECT_NE(wide.err.find("in/wide.png by whole pixels: it is 1024x300"), std::string::npos)
+      << wide.err;
+  EXPECT_FALSE(drive.Exists("WP.RLE"));
 }
 
 // Of an animation the first frame is made into the logo, and both make
