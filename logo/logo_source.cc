@@ -63,6 +63,12 @@ LogoBytes LoadLogo(const Installation& installation, const std::string& what) {
     if (IsWinComName(what)) return FromWinCom(installation, what, ReadHost(what));
     return {what, ReadHost(what), true};
   }
+  // Neither a file here nor, without an archive, a member: both are said.
+  if (!installation.HasArchive()) {
+    const Text zip = installation.ArchiveDosPath();
+    throw LogoError(what + ": no such file, and no " + zip + " (" +
+                    installation.fs().HostPathOf(zip) + ") to hold a member of that name");
+  }
   const LogoArchive archive(installation);
   const size_t member = ChosenMember(archive, what);
   return {archive.ref().dos_path + " member " + archive.members()[member].name,

@@ -975,6 +975,11 @@ TEST(LogoTool, MessagesGiveTheHostPathOfADosPath) {
   EXPECT_EQ(list.exit_code, 1);
   EXPECT_EQ(list.err, "kavrin-logo: opening \\WINDOWS\\RLE\\RLE.ZIP (" +
                           drive.Path("WINDOWS/RLE/RLE.ZIP") + "): Path not found\n");
+  // A picture that is not there is neither a file nor a member.
+  const RunResult show = RunLogo(drive, {"show", "nothere.jpg"});
+  EXPECT_EQ(show.exit_code, 1);
+  EXPECT_EQ(show.err, "kavrin-logo: nothere.jpg: no such file, and no \\WINDOWS\\RLE\\RLE.ZIP (" +
+                          drive.Path("WINDOWS/RLE/RLE.ZIP") + ") to hold a member of that name\n");
 }
 
 // An archive that cannot be written is found before any logo is made.
