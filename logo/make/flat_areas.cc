@@ -86,7 +86,7 @@ std::vector<uint8_t> FlatAreas(const RgbImage& image) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       bool gentle = false, equal = false;
-      for (const auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+      for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
         if (x + dx < 0 || x + dx >= w || y + dy < 0 || y + dy >= h) continue;
         const int step = Step(image.At(x, y), image.At(x + dx, y + dy));
         equal |= step == 0;

@@ -32,7 +32,7 @@ struct RdOptions {
   bool one_sweep = false;
   // With dither: 1 for each pixel (top row first) where no error is
   // carried to it or from it, 0 elsewhere; empty for none such.
-  std::span<const uint8_t> flat;
+  std::span<const uint8_t> flat{};
   // Without dithering: rows of the closest try over the budget replace
   // rows of the one that fits, while the whole still fits.
   bool fill_budget = false;
