@@ -1,8 +1,12 @@
 #include "archive/listing.h"
 
+#include <algorithm>
 #include <array>
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include "archive/compression_methods.h"
@@ -36,62 +40,68 @@ constexpr int ColumnStart(size_t index) {
 }
 static_assert(ColumnStart(6) == listing::kCrcColumn, "the utility reads the CRC-32 there");
 
-std::string Pad(std::string_view text, const Column& column) {
-  std::string padded(text.substr(0, column.width));
-  const std::string fill(column.width - padded.size(), ' ');
-  return column.right ? fill + padded : padded + fill;
+// A field in its column, cut to the width, and the gap after it.
+void AppendField(Text& line, std::string_view text, const Column& column) {
+  const size_t shown = std::min<size_t>(text.size(), column.width);
+  const size_t fill = column.width - shown;
+  if (column.right) line.append(fill, ' ');
+  line.append(text.data(), shown);
+  if (!column.right) line.append(fill, ' ');
+  line.append(kGap, ' ');
 }
 
-// One line from the fixed fields and the name; the name lands on
-// listing::kNameColumn whatever the fields hold.
-Text Row(const std::array<std::string, 7>& fields, const Text& name) {
-  Text line;
-  for (size_t i = 0; i < kColumns.size(); ++i) {
-    line += Pad(fields[i], kColumns[i]);
-    line.append(kGap, ' ');
-  }
-  line.resize(listing::kNameColumn - 1, ' ');
-  line += name;
-  line += kLineEnd;
-  return line;
+// One line from the fixed fields and the name, appended to out; the name
+// lands on listing::kNameColumn whatever the fields hold. A listing of many
+// members is mostly these lines, so nothing here allocates but out itself.
+void AppendRow(Text& out, const std::array<std::string_view, 7>& fields, std::string_view name) {
+  const size_t start = out.size();
+  for (size_t i = 0; i < kColumns.size(); ++i) AppendField(out, fields[i], kColumns[i]);
+  out.resize(start + listing::kNameColumn - 1, ' ');
+  out += name;
+  out += kLineEnd;
 }
 
-std::string RatioField(uint64_t size, uint64_t compressed) {
+// Fields are made in small buffers of their own.
+using Field = std::array<char, 24>;
+
+// Zero-padded to width (which the digits of value may pass).
+std::string_view Digits(Field& field, uint64_t value, int base = 10, size_t width = 0) {
+  std::array<char, 24> digits;
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
+  const auto length = static_cast<size_t>(end - digits.data());
+  const size_t zeros = length < width ? width - length : 0;
+  std::memset(field.data(), '0', zeros);
+  std::memcpy(field.data() + zeros, digits.data(), length);
+  return {field.data(), zeros + length};
+}
+
+std::string_view RatioField(Field& field, uint64_t size, uint64_t compressed) {
   int64_t percent = 0;
   if (size > 0) {
     const long double saved = 100.0L - 100.0L * compressed / size;
     percent = saved < -99 ? -99 : static_cast<int64_t>(saved);
   }
-  return std::to_string(percent) + "%";
+  char* p = field.data();
+  if (percent < 0) *p++ = '-';
+  p = std::to_chars(p, field.data() + field.size() - 1, percent < 0 ? -percent : percent).ptr;
+  *p++ = '%';
+  return {field.data(), static_cast<size_t>(p - field.data())};
 }
 
-std::string DateField(const std::tm& t) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", (t.tm_mon + 1) % 100, t.tm_mday % 100,
-                t.tm_year % 100);
-  return text;
+// Two digits of each of three numbers, joined by sep: "mm-dd-yy", "hh:mm".
+std::string_view Pairs(Field& field, std::initializer_list<int> numbers, char sep) {
+  char* p = field.data();
+  for (const int n : numbers) {
+    if (p != field.data()) *p++ = sep;
+    const int two = ((n % 100) + 100) % 100;
+    *p++ = static_cast<char>('0' + two / 10);
+    *p++ = static_cast<char>('0' + two % 10);
+  }
+  return {field.data(), static_cast<size_t>(p - field.data())};
 }
 
-std::string TimeField(const std::tm& t) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", t.tm_hour % 100, t.tm_min % 100);
-  return text;
-}
-
-std::string CrcField(uint32_t crc) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08" PRIx32, crc);
-  return text;
-}
-
-Text Rule() {
-  return Row({"-------", "------", "-------", "-----", "--------", "-----", "--------"}, "----");
-}
-
-}  // namespace
-
-std::string SizeField(uint64_t size) {
-  if (size <= 9'999'999) return std::to_string(size);
+std::string_view SizeField(Field& field, uint64_t size) {
+  if (size <= 9'999'999) return Digits(field, size);
   int exponent = 0;
   uint64_t scaled = size;
   while (scaled >= 100) {
@@ -99,17 +109,38 @@ std::string SizeField(uint64_t size) {
     ++exponent;
   }
   // Cut, never rounded: rounding up could reach "10.0" and an eighth column.
-  char text[16];
-  std::snprintf(text, sizeof text, "%d.%dE+%02d", static_cast<int>(scaled / 10),
-                static_cast<int>(scaled % 10), exponent + 1);
-  return text;
+  const int written = std::snprintf(field.data(), field.size(), "%d.%dE+%02d",
+                                    static_cast<int>(scaled / 10), static_cast<int>(scaled % 10),
+                                    exponent + 1);
+  return {field.data(), static_cast<size_t>(written)};
+}
+
+void AppendRule(Text& out) {
+  AppendRow(out, {"-------", "------", "-------", "-----", "--------", "-----", "--------"}, "----");
+}
+
+void AppendMemberLine(Text& out, const MemberEntry& m) {
+  Field size, compressed, ratio, date, time, crc;
+  AppendRow(out,
+            {SizeField(size, m.size), method::ListedName(m.method),
+             SizeField(compressed, m.compressed_size), RatioField(ratio, m.size, m.compressed_size),
+             Pairs(date, {m.modified.tm_mon + 1, m.modified.tm_mday, m.modified.tm_year}, '-'),
+             Pairs(time, {m.modified.tm_hour, m.modified.tm_min}, ':'),
+             Digits(crc, m.crc, 16, listing::kCrcWidth)},
+            m.name);
+}
+
+}  // namespace
+
+std::string SizeField(uint64_t size) {
+  Field field;
+  return std::string(SizeField(field, size));
 }
 
 Text MemberLine(const MemberEntry& m) {
-  return Row({SizeField(m.size), method::ListedName(m.method), SizeField(m.compressed_size),
-              RatioField(m.size, m.compressed_size), DateField(m.modified), TimeField(m.modified),
-              CrcField(m.crc)},
-             m.name);
+  Text line;
+  AppendMemberLine(line, m);
+  return line;
 }
 
 Text ArchiveLine(const Text& archive_name, const Text& comment, bool has_comment) {
@@ -137,35 +168,53 @@ std::vector<Text> DosNamesOf(const std::vector<MemberEntry>& members) {
 
 std::vector<MemberEntry> UnderDosNames(std::vector<MemberEntry> members) {
   const std::vector<Text> dos = DosNamesOf(members);
-  std::vector<MemberEntry> listed;
-  listed.reserve(members.size());
+  size_t kept = 0;
   for (size_t i = 0; i < members.size(); ++i) {
     if (dos[i].empty()) continue;
     members[i].name = dos[i];
-    listed.push_back(std::move(members[i]));
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
   }
-  return listed;
+  members.resize(kept);
+  return members;
 }
 
-Text FormatListing(const Text& archive_line, const std::vector<MemberEntry>& members) {
+void WriteListing(const Text& archive_line, const std::vector<MemberEntry>& members,
+                  const std::function<void(std::string_view)>& sink) {
+  // Handed on a piece at a time: the listing of a large archive is never
+  // held whole.
+  constexpr size_t kPiece = 64 * 1024;
   Text out = archive_line;
+  out.reserve(kPiece + listing::kNameColumn + kMaxTextLength);
   out += kLineEnd;
-  out += Row({"Length", "Method", "Size", "Ratio", "Date", "Time", "CRC-32"}, "Name");
-  out += Rule();
+  AppendRow(out, {"Length", "Method", "Size", "Ratio", "Date", "Time", "CRC-32"}, "Name");
+  AppendRule(out);
   uint64_t total = 0;
   uint64_t total_compressed = 0;
   for (const MemberEntry& m : members) {
-    out += MemberLine(m);
+    AppendMemberLine(out, m);
     total += m.size;
     total_compressed += m.compressed_size;
+    if (out.size() >= kPiece) {
+      sink(out);
+      out.clear();
+    }
   }
-  out += Rule();
+  AppendRule(out);
   const std::string count =
       std::to_string(members.size()) + (members.size() == 1 ? " file" : " files");
-  out += Row({SizeField(total), "", SizeField(total_compressed),
-              RatioField(total, total_compressed), "", "", ""},
-             count);
-  return out;
+  Field size, compressed, ratio;
+  AppendRow(out,
+            {SizeField(size, total), "", SizeField(compressed, total_compressed),
+             RatioField(ratio, total, total_compressed), "", "", ""},
+            count);
+  sink(out);
+}
+
+Text FormatListing(const Text& archive_line, const std::vector<MemberEntry>& members) {
+  Text listing;
+  WriteListing(archive_line, members, [&](std::string_view piece) { listing += piece; });
+  return listing;
 }
 
 }  // namespace kavrin

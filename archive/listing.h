@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -41,5 +43,8 @@ std::vector<Text> DosNamesOf(const std::vector<MemberEntry>& members);
 Text MemberLine(const MemberEntry& member);
 // The whole listing, each line ended by CR LF.
 Text FormatListing(const Text& archive_line, const std::vector<MemberEntry>& members);
+// The same, handed to sink in pieces of about 64 KB.
+void WriteListing(const Text& archive_line, const std::vector<MemberEntry>& members,
+                  const std::function<void(std::string_view)>& sink);
 
 }  // namespace kavrin

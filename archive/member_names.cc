@@ -167,6 +167,21 @@ void NumberForms(std::vector<Text>& names, const std::function<bool(const Text&)
   }
 }
 
+// Whether every form is a member's own name already: each has a base and
+// none stands twice. An archive's members mostly are, and a sort settles it
+// without a table of every name.
+bool NothingToNumber(const std::vector<Text>& forms) {
+  std::vector<std::string_view> held;
+  held.reserve(forms.size());
+  for (const Text& form : forms) {
+    if (form.empty()) continue;
+    if (!HasBase(form)) return false;
+    held.emplace_back(form);
+  }
+  std::sort(held.begin(), held.end());
+  return std::adjacent_find(held.begin(), held.end()) == held.end();
+}
+
 }  // namespace
 
 // Numbered forms avoid every member's own form, so that a member keeps its
@@ -175,11 +190,12 @@ void NumberForms(std::vector<Text>& names, const std::function<bool(const Text&)
 std::vector<Text> UniqueDosNames(const std::vector<Text>& shown_names) {
   std::vector<Text> names;
   names.reserve(shown_names.size());
+  for (const Text& shown : shown_names) names.push_back(DosFormOf(shown));
+  if (NothingToNumber(names)) return names;
   std::unordered_set<Text> own_forms;
-  for (const Text& shown : shown_names) {
-    names.push_back(DosFormOf(shown));
-    if (HasBase(names.back())) own_forms.insert(names.back());
-  }
+  own_forms.reserve(names.size());
+  for (const Text& name : names)
+    if (HasBase(name)) own_forms.insert(name);
   NumberForms(names, [&](const Text& candidate) { return own_forms.count(candidate) > 0; });
   return names;
 }

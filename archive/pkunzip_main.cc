@@ -26,8 +26,8 @@ int List(const ToolContext& context, const ArchiveRef& archive, const std::vecto
   const ZipReader reader(archive.host_path, archive.dos_path);
   Tell(context, reader);
   const Text line = ArchiveLine(archive.shown_name, reader.Comment(), reader.has_comment());
-  const Text listing = FormatListing(line, UnderDosNames(reader.Members()));
-  context.out << listing;
+  WriteListing(line, UnderDosNames(reader.Members()),
+               [&](std::string_view piece) { context.out << piece; });
   if (const int error = context.out.Flush(); error != 0) {
     throw FileError("listing", archive.dos_path,
                     "cannot write the listing: " +

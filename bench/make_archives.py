@@ -108,3 +108,21 @@ for count in (20, 200, 2000, 10000):
     if count == 10000:
         for side in ('ours', 'peer'):
             installation(f'{work}/rot-10000/{side}', f'{work}/many-{count}/M{count}.ZIP')
+
+# What a rotation meets beside its work: more members (6 KB each), and more
+# files in the current folder and in WINDOWS (8.6 MB / 200 members).
+for count in (200, 2000, 10000):
+    members = [(f'M{i:05d}.RLE', logo(6000)) for i in range(count)]
+    made = f'{work}/members-{count}.ZIP'
+    archive(made, members)
+    installation(f'{work}/rot-members-{count}', made)
+    os.remove(made)
+made = f'{work}/files.ZIP'
+archive(made, pictures)
+for count in (0, 500, 5000):
+    drive = f'{work}/rot-files-{count}'
+    installation(drive, made)
+    for i in range(count):
+        for folder in (drive, f'{drive}/WINDOWS'):
+            write(f'{folder}/F{i:05d}.DAT', b'')
+os.remove(made)

@@ -8,6 +8,7 @@
 // kvcmd /C <text>: carries out one command line, as DOS's command
 // interpreter does when started with /C.
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,11 @@ int InterpreterMain(int argc, char** argv) {
 }  // namespace kavrin
 
 int main(int argc, char** argv) {
+  // A run's programs live for milliseconds: memory freed back to the system
+  // and asked for again (the listing of a large archive grows by doubling)
+  // would cost a page fault for every page each time.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   const kavrin::HeldProgram* program =
       kavrin::HeldProgramFor(kavrin::kPrograms, argc > 0 ? argv[0] : "");
   return (program ? program->entry : &kavrin::InterpreterMain)(argc, argv);

@@ -72,6 +72,12 @@ void PrintOversize(const ListingLine& member, Printer& printer) {
   printer.EndLine();
 }
 
+// UpperCase without a copy of every line.
+void UpperCaseInPlace(Text& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
 }  // namespace
 
 ListingLine ClassifyLine(const Text& line) {
@@ -131,7 +137,9 @@ void ReadListing(const Settings& settings, RunState& state, Services& services,
   Files& files = services.files;
   const int channel = state.ListingChannel;
   while (!files.AtEnd(channel)) {
-    const ListingLine line = ClassifyLine(UpperCase(files.ReadLine(channel)));
+    Text text = files.ReadLine(channel);
+    UpperCaseInPlace(text);
+    const ListingLine line = ClassifyLine(text);
     const LineEffect effect =
         TakeListingLine(line, state.CatalogueCapacity, state.Catalogue, state.RememberedLogo);
     if (effect == LineEffect::kTaken) RecordListed(line, state);

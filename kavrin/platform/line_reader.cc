@@ -1,5 +1,7 @@
 #include "kavrin/platform/line_reader.h"
 
+#include <algorithm>
+
 #include "dos/dos_error.h"
 
 namespace kavrin {
@@ -21,22 +23,28 @@ bool LineReader::AtEnd() {
 
 // A line longer than the text limit cannot be held: it fails as joining
 // texts past the limit does, with 5. The rest of the line is consumed so a
-// caller that goes on reads the next line.
+// caller that goes on reads the next line. The bytes between the marks are
+// taken a stretch at a time: a listing of many members is many lines.
 Text LineReader::ReadLine() {
   if (AtEnd()) ThrowDos(dos::kInputPastEnd);
   Text line;
   bool too_long = false;
-  for (int c = Peek(); c >= 0 && c != kCtrlZ; c = Peek()) {
+  while (Peek() >= 0) {
+    const char* begin = buffer_ + pos_;
+    const char* end = buffer_ + size_;
+    const char* mark = begin;
+    while (mark != end && *mark != '\r' && *mark != '\0' && *mark != kCtrlZ) ++mark;
+    const auto stretch = static_cast<size_t>(mark - begin);
+    const size_t room = static_cast<size_t>(kMaxTextLength) - line.size();
+    line.append(begin, std::min(stretch, room));
+    too_long = too_long || stretch > room;
+    pos_ += stretch;
+    if (mark == end) continue;
+    if (*mark == kCtrlZ) break;
     Advance();
-    if (c == '\r') {
-      if (Peek() == '\n') Advance();
-      break;
-    }
-    if (c == 0) continue;
-    if (static_cast<int64_t>(line.size()) < kMaxTextLength)
-      line.push_back(static_cast<char>(c));
-    else
-      too_long = true;
+    if (*mark == '\0') continue;
+    if (Peek() == '\n') Advance();  // the CR's own line feed
+    break;
   }
   if (too_long) ThrowDos(dos::kIllegalFunctionCall);
   return line;
