@@ -1,6 +1,10 @@
 #include "dos/dos_fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,12 +13,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
+#include "dos/fd.h"
 
 extern char** environ;
 
@@ -118,25 +124,40 @@ bool IsHostFolder(const std::string& host_path) {
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The host names in a folder, "." and ".." left out.
-std::vector<std::string> ListFolder(const std::string& folder) {
+// Each host name in a folder, "." and ".." left out, handed to take as it
+// is read: a folder of thousands of files is not copied for one lookup.
+void ForEachName(const std::string& folder, const std::function<void(std::string_view)>& take) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (!dir) {
     if (errno == ENOENT || errno == ENOTDIR) ThrowDos(dos::kPathNotFound);
     ThrowErrno(errno, HostOp::kOpenRead);
   }
-  std::vector<std::string> names;
   while (const dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") take(name);
   }
-  return names;
+}
+
+// Whether a host name, upper-cased as DOS does (a-z only), is wanted.
+bool SameUpperCase(std::string_view host_name, std::string_view wanted) {
+  if (host_name.size() != wanted.size()) return false;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    char c = host_name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != wanted[i]) return false;
+  }
+  return true;
+}
+
+bool HasUpperHalf(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 // Case variants of one DOS name: the first in unsigned byte order wins, so
 // that the choice does not depend on the order the host lists them in.
-void KeepFirst(std::optional<std::string>& best, const std::string& name) {
-  if (!best || CompareText(name, *best) < 0) best = name;
+void KeepFirst(std::optional<std::string>& best, std::string_view name) {
+  if (!best || CompareText(Text(name), *best) < 0) best = std::string(name);
 }
 
 // The DOS name a host name stands for: on a UTF-8 host, a name whose
@@ -146,9 +167,17 @@ Text DosSpelling(const std::string& host_name, bool utf8_names) {
   return UpperCase(utf8_names ? HostTextToCp437(host_name) : host_name);
 }
 
+// Its bytes as they are match too: names that reached the DOS side
+// unconverted (typed into the interpreter) keep finding their files.
 std::optional<std::string> MatchEntry(const std::string& folder, const Text& wanted,
                                       bool utf8_names) {
-  return FolderNames(folder, utf8_names).Match(wanted);
+  std::optional<std::string> best;
+  ForEachName(folder, [&](std::string_view name) {
+    if (SameUpperCase(name, wanted) ||
+        (utf8_names && HasUpperHalf(name) && DosSpelling(std::string(name), true) == wanted))
+      KeepFirst(best, name);
+  });
+  return best;
 }
 
 // An entry that must exist: the upper-case name itself, when the host has
@@ -165,6 +194,31 @@ std::optional<std::string> ExistingEntry(const std::string& folder, const Text& 
     if (host != wanted && lstat(JoinHost(folder, host).c_str(), &st) == 0) return host;
   }
   return MatchEntry(folder, wanted, utf8_names);
+}
+
+// Whether the host finds a name only in its own letter case: the file
+// systems of Linux that do, less a folder they fold case in. Anything else
+// (FAT, NTFS, a network share, a casefolded folder) may find "WIN.COM" under
+// the listed name "win.com".
+bool FolderKeepsCase(const std::string& folder) {
+  struct statfs fs;
+  if (statfs(folder.c_str(), &fs) != 0) return false;
+  switch (static_cast<uint64_t>(fs.f_type)) {
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x794C7630:  // overlayfs
+      return true;
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // F2FS
+      break;
+    default:
+      return false;
+  }
+  const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int flags = 0;
+  if (!fd || ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return errno == ENOTTY;
+  return (flags & FS_CASEFOLD_FL) == 0;
 }
 
 std::string Canonical(const std::string& host_path) {
@@ -291,10 +345,9 @@ std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth) const {
   return host;
 }
 
-// An existing entry, else (for writing) the upper-case 8.3 name to create.
 FolderNames::FolderNames(const std::string& host_folder, bool utf8_names)
     : utf8_names_(utf8_names) {
-  for (const std::string& name : ListFolder(host_folder)) Add(name);
+  ForEachName(host_folder, [&](std::string_view name) { Add(std::string(name)); });
 }
 
 // Its bytes as they are match too: names that reached the DOS side
@@ -316,6 +369,7 @@ std::optional<std::string> FolderNames::Match(const Text& wanted) const {
   return found->second;
 }
 
+// An existing entry, else (for writing) the upper-case 8.3 name to create.
 std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must_exist,
                                                  const FolderNames* names) const {
   const DosPath path = ParseDosPath(dos_path, drives_);
@@ -323,12 +377,13 @@ std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must
   const std::string folder = HostFolder(path, path.components.size() - 1);
   if (path.null_device) return kNullDevice;
   // A file to write keeps the spelling the host lists, even on a host that
-  // finds names without regard to case.
+  // finds names without regard to case: there the name found need not be
+  // the one listed, so the folder is read, unless it keeps letter case.
   const Text& name = path.components.back();
   const bool utf8 = drives_.utf8_names();
-  const auto entry = must_exist ? ExistingEntry(folder, name, utf8)
-                    : names      ? names->Match(name)
-                                 : MatchEntry(folder, name, utf8);
+  const auto entry = names                                   ? names->Match(name)
+                     : must_exist || FolderKeepsCase(folder) ? ExistingEntry(folder, name, utf8)
+                                                             : MatchEntry(folder, name, utf8);
   if (!entry && must_exist) return std::nullopt;
   return JoinHost(folder, entry ? *entry : utf8 ? Cp437NameToHost(name) : name);
 }
@@ -375,11 +430,11 @@ std::vector<DosEntry> DosFileSystem::FindMatching(const Text& dos_pattern) const
   if (path.components.empty()) ThrowDos(dos::kBadFileName);
   const std::string folder = HostFolder(path, path.components.size() - 1);
   std::map<Text, std::optional<std::string>> winners;
-  for (const std::string& name : ListFolder(folder)) {
-    const Text upper = DosSpelling(name, drives_.utf8_names());
+  ForEachName(folder, [&](std::string_view name) {
+    const Text upper = DosSpelling(std::string(name), drives_.utf8_names());
     if (IsVisibleHostName(upper) && MatchesPattern(upper, path.components.back()))
       KeepFirst(winners[upper], name);
-  }
+  });
   std::vector<DosEntry> entries;
   for (const auto& [name, host_name] : winners) {
     DosEntry entry{name, JoinHost(folder, *host_name)};

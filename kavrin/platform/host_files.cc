@@ -146,10 +146,19 @@ void HostFiles::CloseAll() {
 
 // As KILL: every file matching the name (wildcards allowed) goes, folders
 // stay; nothing goes when one of them is open or read-only.
+// A name without wildcards is one lookup: a folder of many files is not
+// read for it.
 void HostFiles::Delete(const Text& dos_path) {
   std::vector<std::string> victims;
-  for (const DosEntry& entry : fs_.FindMatching(dos_path))
-    if (!entry.is_folder) victims.push_back(entry.host_path);
+  if (dos_path.find_first_of("*?") == Text::npos) {
+    const std::optional<std::string> host =
+        fs_.IsNullDevice(dos_path) ? std::nullopt : fs_.FindIfExists(dos_path);
+    struct stat st;
+    if (host && !(stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) victims.push_back(*host);
+  } else {
+    for (const DosEntry& entry : fs_.FindMatching(dos_path))
+      if (!entry.is_folder) victims.push_back(entry.host_path);
+  }
   if (victims.empty()) ThrowDos(dos::kFileNotFound);
   for (const std::string& host : victims) {
     if (IsOpen(host)) ThrowDos(dos::kFileAlreadyOpen);
