@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 
 #include "dos/dos_error.h"
+#include "dos/spawn.h"
 #include "dos/startup.h"
 
 namespace kavrin {
@@ -70,13 +70,6 @@ std::optional<std::string> FindIn(const std::string& folder,
   return best;
 }
 
-// posix_spawn's file actions, released on every path out.
-struct FileActions {
-  posix_spawn_file_actions_t actions;
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-};
-
 std::vector<char*> Argv(const std::string& host_path, const std::vector<Text>& arguments) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(host_path.c_str()));
@@ -129,18 +122,14 @@ std::optional<std::string> ExternalPrograms::Find(const Text& word) const {
 int ExternalPrograms::Run(const std::string& host_path,
                           const std::vector<Text>& arguments,
                           StandardFds fds) const {
-  FileActions files;
-  const int wanted[3] = {fds.in, fds.out, fds.err};
-  for (int target = 0; target < 3; ++target)
-    if (wanted[target] != target)
-      posix_spawn_file_actions_adddup2(&files.actions, wanted[target], target);
-  const SpawnSignalDefaults defaults;
-
+  SpawnOptions options;
+  options.fds[0] = fds.in;
+  options.fds[1] = fds.out;
+  options.fds[2] = fds.err;
   std::vector<char*> argv = Argv(host_path, arguments);
 
   pid_t pid;
-  const int rc = posix_spawn(&pid, host_path.c_str(), &files.actions, defaults.get(),
-                             argv.data(), envp_);
+  const int rc = SpawnProgram(&pid, host_path.c_str(), argv.data(), envp_, options);
   if (rc != 0) ThrowErrno(rc, HostOp::kSpawn);
   return Wait(pid);
 }

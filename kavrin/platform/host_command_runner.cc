@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "dos/dos_error.h"
+#include "dos/spawn.h"
 #include "dos/startup.h"
 
 extern char** environ;
@@ -24,7 +24,7 @@ namespace {
 
 constexpr char kDefaultInterpreter[] = "C:\\COMMAND.COM";
 
-// posix_spawn can give a signal its default action but cannot ignore one:
+// A start can give a signal its default action but cannot ignore one:
 // when the interpreter must ignore SIGINT and we do not, we ignore it for
 // the moment of the start. The program itself ignores SIGINT all along, so
 // in a run this costs nothing.
@@ -46,14 +46,14 @@ class SigintIgnoredForSpawn {
   bool changed_ = false;
 };
 
-// vfork semantics: no copy of our page tables, and exec's error comes back
-// as the result. The signals ignored for our own writes go back to their
-// defaults: pipes inside the interpreter's commands must end as usual.
+// The signals ignored for our own writes go back to their defaults: pipes
+// inside the interpreter's commands must end as usual.
 int Spawn(pid_t* pid, const char* path, char* const* argv, char* const* envp,
           bool sigint_ignored) {
-  const SpawnSignalDefaults defaults(/*sigint_too=*/!sigint_ignored);
+  SpawnOptions options;
+  options.sigint_default = !sigint_ignored;
   const SigintIgnoredForSpawn sigint(sigint_ignored);
-  return posix_spawn(pid, path, nullptr, defaults.get(), argv, envp);
+  return SpawnProgram(pid, path, argv, envp, options);
 }
 
 int WaitFor(pid_t pid) {
