@@ -24,7 +24,15 @@ constexpr std::string_view kJournalSuffix = ".KVJ";
 constexpr size_t kCrcPiece = 1 << 16;
 
 // The journal sits beside the file that is rewritten, a symlink's target.
+// An absolute path to a file that is no link already names its folder,
+// links in the folders above or not: one call where resolving the whole
+// path asks about every folder on the way.
 std::string JournalPathFor(const std::string& host_path) {
+  char ignored;
+  if (!host_path.empty() && host_path[0] == '/' &&
+      readlink(host_path.c_str(), &ignored, 1) < 0 && errno == EINVAL) {
+    return host_path + std::string(kJournalSuffix);
+  }
   char* real = realpath(host_path.c_str(), nullptr);
   if (real == nullptr) ThrowErrno(errno, HostOp::kOpenRead);
   std::string path(real);
