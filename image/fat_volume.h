@@ -32,6 +32,8 @@ class FatVolume {
   // Writes host files into a folder under their own names, which no file
   // there has.
   virtual void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) = 0;
+  // Makes a folder that does not exist yet, in one that does.
+  virtual void MakeFolder(const std::string& folder) = 0;
   virtual void Remove(const std::string& file) = 0;
   // A new name in the same folder; a file that has it is replaced.
   virtual void Rename(const std::string& file, const std::string& new_name) = 0;

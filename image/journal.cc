@@ -82,6 +82,23 @@ std::vector<JournalStep> Plan(const std::vector<FileChange>& changes, FolderFile
   return steps;
 }
 
+// Before step 1: the folders a new file goes into that the volume lacks (the
+// first add makes the logo folder), outermost first, into the listing
+// too. An empty folder left by a run cut short is harmless, so they need
+// no journal.
+void MakeFolders(FatVolume& volume, const std::vector<FileChange>& changes, FolderFiles& listing) {
+  for (const FileChange& c : changes) {
+    if (c.host_file.empty()) continue;
+    const std::string folder = FolderOf(c.target);
+    for (size_t at = folder.find('\\', 1); !listing.count(folder); at = folder.find('\\', at + 1)) {
+      const std::string part = folder.substr(0, at);
+      if (!listing.count(part)) volume.MakeFolder(part);
+      listing[part];
+      if (at == std::string::npos) break;
+    }
+  }
+}
+
 // Step 2: the new files, one mtools command for each folder.
 void WriteTemporaries(FatVolume& volume, const std::vector<FileChange>& changes,
                       const std::vector<JournalStep>& steps, const std::string& scratch) {
@@ -157,8 +174,10 @@ bool FinishOrUndo(FatVolume& volume, const std::set<std::string>& root_files) {
 }
 
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
-                 const FolderFiles& listing, const std::string& scratch_folder) {
+                 const FolderFiles& listed, const std::string& scratch_folder) {
   if (changes.empty()) return;
+  FolderFiles listing = listed;
+  MakeFolders(volume, changes, listing);
   const std::vector<JournalStep> steps = Plan(changes, listing);
   const std::string draft = scratch_folder + "/" + NameOf(kJournalDraft);
   WriteHostFile(draft, FormatJournal(steps));

@@ -5,7 +5,8 @@
 // does as two directory updates in one command; the journal says which
 // renames are due, so that several files change together.
 //
-// The change, in order, each step synced to the image:
+// The change, in order, each step synced to the image (a folder a new file
+// goes into is made first where it is missing; left empty, it does no harm):
 //   1. the plan, written as \KAVRIN.JN$ (it ends with "END");
 //   2. every new file, written under a free temporary name in its folder;
 //   3. \KAVRIN.JN$ renamed \KAVRIN.JNL: the change is decided;

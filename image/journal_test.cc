@@ -159,6 +159,19 @@ TEST_F(Change, IsDecidedByTheJournalsRenameAfterEverythingIsWritten) {
   EXPECT_EQ(calls.back(), "sync");
 }
 
+// A new file in a folder the volume lacks (the first add's RLE.ZIP): the
+// folder is made before anything else, and the change goes on as ever.
+TEST_F(Change, MakesTheFolderANewFileGoesInto) {
+  volume.files = Without(kOld, "\\WINDOWS\\RLE\\RLE.ZIP");
+  volume.folders = {"\\", "\\WINDOWS"};
+  ApplyChange(volume, Changes(), volume.List({"\\", "\\WINDOWS", "\\WINDOWS\\RLE"}),
+              host.Path("scratch"));
+  EXPECT_EQ(volume.files, kNew);
+  ASSERT_FALSE(volume.calls.empty());
+  EXPECT_EQ(volume.calls[0], "make folder \\WINDOWS\\RLE");
+  EXPECT_EQ(std::count(volume.calls.begin(), volume.calls.end(), "make folder \\WINDOWS\\RLE"), 1);
+}
+
 TEST_F(Change, ThatFindsNoRoomLeavesTheVolumeAsItWas) {
   volume.full = true;
   EXPECT_THROW(ApplyChange(volume, Changes(), volume.List({"\\", "\\WINDOWS", "\\WINDOWS\\RLE"}),

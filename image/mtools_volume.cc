@@ -195,6 +195,10 @@ void MtoolsVolume::CopyIn(const std::vector<std::string>& host_files, const std:
   MustRun("mcopy", args, "write", (folder == "\\" ? "" : folder) + "\\" + first);
 }
 
+void MtoolsVolume::MakeFolder(const std::string& folder) {
+  MustRun("mmd", {MtoolsPath(folder)}, "make the folder", folder);
+}
+
 void MtoolsVolume::Remove(const std::string& file) {
   MustRun("mdel", {MtoolsPath(file)}, "remove", file);
 }

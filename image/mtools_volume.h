@@ -1,5 +1,5 @@
 #pragma once
-// FatVolume through GNU mtools: each operation is one mcopy, mdel, mren,
+// FatVolume through GNU mtools: each operation is one mcopy, mdel, mren, mmd,
 // mdir or mattrib run on IMAGE@@OFFSET. The commands run in a process
 // group of their own, so that a Ctrl-C or a hang-up meant for us never
 // stops one half way through its writes.
@@ -32,6 +32,7 @@ class MtoolsVolume : public FatVolume {
   void CopyOutAs(const std::string& file, const std::string& host_path) const override;
   std::string Read(const std::string& file) const override;
   void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) override;
+  void MakeFolder(const std::string& folder) override;
   void Remove(const std::string& file) override;
   void Rename(const std::string& file, const std::string& new_name) override;
   void Sync() override;

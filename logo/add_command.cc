@@ -224,14 +224,15 @@ void SetUp(const LogoContext& context, const Installation& installation, const L
   WriteMembers(ref, plan.added, comment);
   folders.Keep();
   for (size_t i = 0; i < setup.folders.size(); ++i) {
-    context.out << "Made the folder " << setup.folders[i] << " (" << folders.host_paths()[i] << ")\n";
+    context.out << "Made the folder " << setup.folders[i] << " ("
+                << installation.Shown(folders.host_paths()[i]) << ")\n";
   }
   if (!setup.why_not.empty()) {
     const Text win_com = installation.WindowsFile("WIN.COM");
-    context.err << "kavrin-logo: " << win_com << " (" << installation.fs().FindExisting(win_com)
-                << "): " << setup.why_not << "; RLE.ZIP is set up without it\n";
+    context.err << "kavrin-logo: " << win_com << " ("
+                << installation.Shown(installation.fs().FindExisting(win_com)) << "): " << setup.why_not << "; RLE.ZIP is set up without it\n";
   }
-  context.out << "Made " << ref.dos_path << " (" << ref.host_path << ") with "
+  context.out << "Made " << ref.dos_path << " (" << installation.Shown(ref.host_path) << ") with "
               << (first_new ? kOriginalName + ", the picture WIN.COM shows now, and " : "")
               << Logos(plan.added.size() - first_new) << "\n"
               << "The next kavrin run installs " << next

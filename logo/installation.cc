@@ -58,6 +58,14 @@ void Installation::Replace(const Text& dos_path, const std::string& bytes) const
   Naming("writing", dos_path, host, [&] { ReplaceHostFile(host, bytes); });
 }
 
+std::string Installation::Shown(const std::string& host_path) const {
+  return image_.empty() ? host_path : "in " + image_;
+}
+
+std::string Installation::DriveC() const {
+  return image_.empty() ? fs_.drives().Root('C') : "the disk image " + image_;
+}
+
 bool Installation::HasArchive() const {
   try {
     fs_.FindExisting(ArchiveDosPath());

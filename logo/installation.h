@@ -20,8 +20,10 @@ Settings FolderSettings(const std::string& windows, const std::string& logos);
 
 class Installation {
  public:
-  Installation(const DosFileSystem& fs, Settings settings)
-      : fs_(fs), settings_(std::move(settings)) {}
+  // image: the disk image drive C: is in, when fs stands in for it ("" when
+  // C: is a folder).
+  Installation(const DosFileSystem& fs, Settings settings, std::string image = "")
+      : fs_(fs), settings_(std::move(settings)), image_(std::move(image)) {}
 
   const DosFileSystem& fs() const { return fs_; }
   const Settings& settings() const { return settings_; }
@@ -42,10 +44,16 @@ class Installation {
   std::string Read(const Text& dos_path) const;
   // Replaces a file whole through AtomicFile; FileError as for Read.
   void Replace(const Text& dos_path, const std::string& bytes) const;
+  // Where a host path of the installation is, for people: the path, or
+  // "in IMAGE" when it is a stand-in for a file in a disk image.
+  std::string Shown(const std::string& host_path) const;
+  // What drive C: is, for people: its host folder or its disk image.
+  std::string DriveC() const;
 
  private:
   const DosFileSystem& fs_;
   Settings settings_;
+  std::string image_;
 };
 
 }  // namespace kavrin

@@ -122,7 +122,8 @@ int RunCommand(const LogoContext& context, const LogoCommand& command,
     // for it, and what it changed goes back at the end.
     const std::unique_ptr<ImageDrive> image = OpenImageDrive(context.fs, InstallationFiles(settings));
     const DosFileSystem fs = image ? image->FileSystem(context.fs) : context.fs;
-    const Installation installation(fs, settings);
+    const Installation installation(fs, settings,
+                                    image ? ImageSpecOf(context.fs.drives().Root('C'))->path : "");
     HostTurns turns(fs);
     if (command.changes) TakeTurn(turns, installation);
     const int status = command.run(context, Invocation{options, installation});

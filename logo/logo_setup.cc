@@ -35,10 +35,9 @@ std::string NeededFile(const Installation& installation, const Text& relative) {
   try {
     return installation.Read(installation.WindowsFile(relative));
   } catch (const FileError& e) {
-    const DriveMap& drives = installation.fs().drives();
     throw LogoError(std::string(e.what()) +
                     "; RLE.ZIP is set up only beside a Windows installation, and drive C: is " +
-                    drives.Root(drives.current_drive()) +
+                    installation.DriveC() +
                     " (DOSDRIVE_C or the current folder; --windows names the Windows folder)" +
                     "; nothing written");
   }

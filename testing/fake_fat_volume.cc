@@ -63,6 +63,12 @@ void FakeFatVolume::CopyIn(const std::vector<std::string>& host_files, const std
   }
 }
 
+void FakeFatVolume::MakeFolder(const std::string& folder) {
+  calls.push_back("make folder " + folder);
+  if (!folders.count(FolderOf(folder)) || folders.count(folder)) throw ImageError("cannot make " + folder);
+  folders.insert(folder);
+}
+
 void FakeFatVolume::Remove(const std::string& file) {
   calls.push_back("remove " + file);
   if (!files.erase(file)) throw ImageError("cannot remove " + file);

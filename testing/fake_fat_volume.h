@@ -27,6 +27,7 @@ class FakeFatVolume : public FatVolume {
   void CopyOutAs(const std::string& file, const std::string& host_path) const override;
   std::string Read(const std::string& file) const override;
   void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) override;
+  void MakeFolder(const std::string& folder) override;
   void Remove(const std::string& file) override;
   void Rename(const std::string& file, const std::string& new_name) override;
   void Sync() override { calls.push_back("sync"); }

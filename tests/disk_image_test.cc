@@ -159,6 +159,34 @@ TEST_P(OnImage, FilesWithLongOrLowerCaseNamesAreFound) {
   RotateBesideTheFolder(2);
 }
 
+// The first add on an image whose Windows folder has no RLE folder makes
+// it in the image, as on a folder, and says where: in the image.
+TEST(ImageDrive, TheFirstAddMakesTheLogoFolderInTheImage) {
+  if (!Ready()) GTEST_SKIP() << "needs zip, unzip, mtools, sfdisk and dosfstools";
+  TempDrive folder, scratch;
+  InstallationLayout layout;  // no pictures: no RLE folder
+  layout.win_com = layout.loader + layout.logo_code + LogoBytes(3000, 1);
+  MakeInstallation(folder, layout);
+  const DiskImage image = MakeDiskImage(scratch, "win31.img", ImageKind::kFat16Disk, folder.root());
+  scratch.Write("DUNES.RLE", LogoBytes(4000, 9));
+
+  const RunResult add = RunLogoTool(image.path, {"add", scratch.Path("DUNES.RLE")});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  EXPECT_NE(add.out.find("Made the folder \\WINDOWS\\RLE (in " + image.path + ")\n"),
+            std::string::npos)
+      << add.out;
+  EXPECT_NE(add.out.find("Made \\WINDOWS\\RLE\\RLE.ZIP (in " + image.path + ") with ORIGINAL.RLE"),
+            std::string::npos)
+      << add.out;
+  EXPECT_EQ(FsckProblems(image), "");
+  scratch.Write("RLE.ZIP", ReadFromImage(image, "WINDOWS/RLE/RLE.ZIP"));
+  EXPECT_EQ(Shell("unzip -Z1 " + scratch.Path("RLE.ZIP")).out, "ORIGINAL.RLE\nDUNES.RLE\n");
+  ASSERT_EQ(RunOnImage(image.path).exit_code, 0);
+  EXPECT_TRUE(ReadFromImage(image, "WINDOWS/WIN.COM") ==
+              layout.loader + layout.logo_code + scratch.Read("DUNES.RLE"));
+  EXPECT_EQ(Leftovers(image), std::vector<std::string>{});
+}
+
 // The partition named after a colon, and the first FAT one when none is.
 TEST(ImageDrive, TakesTheFirstFatPartitionOrTheOneNamed) {
   if (!Ready()) GTEST_SKIP() << "needs zip, unzip, mtools, sfdisk and dosfstools";
