@@ -93,6 +93,22 @@ for count in 20 200 2000 10000; do
     --prepare "sh -c 'rm -f $name && sync'"
   compare_in "$m" "list-$count" "$bin/pkunzip -v M$count" "unzip -v M$count.ZIP" --prepare sync
 done
+# What a rotation meets beside its work, all of one kind side by side in
+# one hyperfine run: more members, more files in the current folder and
+# WINDOWS. Each command runs kavrin in its own drive with no shell between.
+scale() {  # scale NAME DRIVE...: one run over the drives
+  local name=$1
+  shift
+  local commands=()
+  for drive in "$@"; do
+    commands+=(-n "$(basename "$drive")" "env -u COMSPEC --chdir=$drive DOSDRIVE_C=$drive $bin/kavrin {*}")
+  done
+  hyperfine --style none --warmup 3 --min-runs "$runs" --export-json "$work/$name.json" -N \
+    --prepare sync "${commands[@]}" >/dev/null 2>&1
+  echo "  $name"
+}
+scale members "$work/rot-members-200" "$work/rot-members-2000" "$work/rot-members-10000"
+scale files "$work/rot-files-0" "$work/rot-files-500" "$work/rot-files-5000"
 compare_in "$work/many-200" replace-200 "$bin/pkunzip M200 S00100.RLE" \
   "unzip -o -q M200.ZIP S00100.RLE" --prepare sync
 
@@ -138,6 +154,15 @@ for count in (20, 200, 2000, 10000):
 pair('`pkunzip ARCHIVE NAME` vs `unzip`, 200 members, replacing the picture', 'replace-200', '')
 for count in (20, 200, 2000, 10000):
     pair(f'`pkunzip -v` vs `unzip -v`, {count:,} members', f'list-{count}', '≤ 1.0')
+def scaled(what, name, goal):
+    r = load(name)
+    names = list(r)
+    base = r[names[0]]['median']
+    for n in names:
+        rows.append((f'{what}: {n}', ms(r[n]), '', '×%.2f' % (r[n]['median'] / base),
+                     goal if n == names[-1] else ''))
+scaled('rotation, members', 'members', 'within ×1.5')
+scaled('rotation, files beside it', 'files', 'within ×1.5')
 rows.append(('peak memory of any program of a run, 10,000 members', f'{int(peak_ours)/1024:.1f} MB',
              f'{int(peak_peer)/1024:.1f} MB', '%.2f' % (int(peak_ours) / int(peak_peer)), '≤ 2.0'))
 
