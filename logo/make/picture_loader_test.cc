@@ -220,10 +220,14 @@ TEST_F(HostilePictures, AreRefusedWithTheirReason) {
 
 TEST_F(HostilePictures, APhotographOfAHundredMegapixelsIsRead) {
   // 12000x8500 (102 million pixels) of one colour: a small file, decoded
-  // as a camera's would be.
-  ASSERT_EQ(
-      Shell("convert -size 12000x8500 xc:'#3366cc' -quality 90 big.jpg", folder_.path()).exit_code,
-      0);
+  // as a camera's would be. libvips writes it a strip at a time.
+  StartVips();
+  VipsRef black, blue;
+  const double scale[] = {1, 1, 1}, colour[] = {0x33, 0x66, 0xcc};
+  ASSERT_EQ(vips_black(black.out(), 12000, 8500, "bands", 3, nullptr), 0);
+  ASSERT_EQ(vips_linear(black.get(), blue.out(), scale, colour, 3, "uchar", TRUE, nullptr), 0);
+  ASSERT_EQ(vips_jpegsave(blue.get(), folder_.Path("big.jpg").c_str(), "Q", 90, nullptr), 0)
+      << vips_error_buffer();
   const RgbImage fitted = LoadFitted(folder_.Path("big.jpg"), Fit::kCover, {0, 0, 0});
   const uint8_t* p = fitted.At(320, 240);
   EXPECT_NEAR(p[0], 0x33, 3);
