@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,37 @@ TEST_F(UsersFiles, AnotherUsersFileIs70AtStep400) {
     ExpectNothingChanged();
     EXPECT_EQ(StatOf(drive.Path(file)).st_uid, 0u);
     ASSERT_EQ(chown(drive.Path(file).c_str(), kNobody, kNogroup), 0);
+  }
+}
+
+// Something of the user's at the comment journal's name (a folder, a file)
+// stays; the archive is still read, so the run chooses its picture, but
+// the comment cannot be set past it: the run stops there, WIN.COM as it
+// was, and the tools say what is in the way and where.
+TEST_F(UsersFiles, SomethingAtTheJournalsNameStaysAndTheRunStopsBeforeTheExtraction) {
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder" : "a file");
+    if (folder) {
+      ASSERT_EQ(mkdir(drive.Path("WINDOWS/RLE/RLE.ZIP.KVJ").c_str(), 0755), 0);
+    } else {
+      drive.Write("WINDOWS/RLE/RLE.ZIP.KVJ", "the user's notes");
+    }
+    const RunResult run = RunKavrin(drive, {"{*}"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, Report(57, 400));
+    const std::string where =
+        std::filesystem::canonical(drive.Path("WINDOWS/RLE")).string() + "/RLE.ZIP.KVJ is in the way";
+    EXPECT_NE(run.err.find("PKUNZIP: reading "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("PKZIP: recovering "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
+    ExpectNothingChanged();
+    EXPECT_EQ(RunLeftovers(drive), std::vector<std::string>{});
+    if (folder) {
+      EXPECT_EQ(rmdir(drive.Path("WINDOWS/RLE/RLE.ZIP.KVJ").c_str()), 0);
+    } else {
+      EXPECT_EQ(drive.Read("WINDOWS/RLE/RLE.ZIP.KVJ"), "the user's notes");
+      EXPECT_EQ(unlink(drive.Path("WINDOWS/RLE/RLE.ZIP.KVJ").c_str()), 0);
+    }
   }
 }
 
