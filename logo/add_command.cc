@@ -233,10 +233,10 @@ void SetUp(const LogoContext& context, const Installation& installation, const L
                 << installation.Shown(installation.fs().FindExisting(win_com)) << "): " << setup.why_not << "; RLE.ZIP is set up without it\n";
   }
   context.out << "Made " << ref.dos_path << " (" << installation.Shown(ref.host_path) << ") with "
-              << (first_new ? kOriginalName + ", the picture WIN.COM shows now, and " : "")
+              << (first_new ? plan.added[0].name + ", the picture WIN.COM shows now, and " : "")
               << Logos(plan.added.size() - first_new) << "\n"
               << "The next kavrin run installs " << next
-              << (first_new ? "; " + kOriginalName + " stays in the rotation" : "") << ".\n";
+              << (first_new ? "; " + plan.added[0].name + " stays in the rotation" : "") << ".\n";
 }
 
 }  // namespace
@@ -259,7 +259,10 @@ int RunAdd(const LogoContext& context, const Invocation& invocation) {
     // The first add: the picture WIN.COM shows now goes first.
     setup = PlanLogoSetup(installation, BudgetOf(invocation));
     plan.archive_line = ArchiveLine("RLE.ZIP", "", false);
-    if (!setup->original.empty()) Place(plan, "WIN.COM", setup->original, kOriginalName);
+    // A picture given that name takes it, and the original the numbered
+    // form that name would get as a second member.
+    const bool taken = UpperCase(invocation.options.Value("name")) == kOriginalName;
+    if (!setup->original.empty()) Place(plan, "WIN.COM", setup->original, taken ? kOriginalTaken : kOriginalName);
   }
   const Text archive_name = installation.ArchiveDosPath();
   const size_t first_new = plan.added.size();

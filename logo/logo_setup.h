@@ -11,8 +11,10 @@
 
 namespace kavrin {
 
-// The name the picture WIN.COM showed gets in a new RLE.ZIP.
+// The name the picture WIN.COM showed gets in a new RLE.ZIP, and the one
+// it gets when a picture is given that name.
 inline const Text kOriginalName = "ORIGINAL.RLE";
+inline const Text kOriginalTaken = "ORIGIN~1.RLE";
 
 struct LogoSetup {
   std::vector<Text> folders;  // DOS folders to make, outermost first

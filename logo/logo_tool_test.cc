@@ -925,6 +925,27 @@ TEST(LogoAdd, TheFirstAddSetsUpAnInstallationWithoutRleZip) {
   }
 }
 
+// A picture given the original's name takes it; the original stays, under
+// the numbered form.
+TEST(LogoAdd, ThePictureGivenTheOriginalsNameTakesIt) {
+  if (!HavePeers()) GTEST_SKIP() << "zip and unzip are needed";
+  TempDrive drive;
+  InstallationLayout layout;
+  layout.win_com = layout.loader + layout.logo_code + ValidLogo(1);
+  MakeInstallation(drive, layout);
+  drive.Write("mine.rle", ValidLogo(2));
+  const RunResult add = RunLogo(drive, {"add", "--name=original.rle", "mine.rle"});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
+  EXPECT_EQ(Shell("unzip -Z1 " + zip).out, "ORIGIN~1.RLE\nORIGINAL.RLE\n");
+  EXPECT_TRUE(MemberBytes(zip, "ORIGIN~1.RLE") == ValidLogo(1));
+  EXPECT_TRUE(MemberBytes(zip, "ORIGINAL.RLE") == ValidLogo(2));
+  EXPECT_NE(add.out.find("with ORIGIN~1.RLE, the picture WIN.COM shows now, and 1 logo\n"),
+            std::string::npos) << add.out;
+  ASSERT_EQ(RunKavrin(drive, {"{*}"}).exit_code, 0);
+  EXPECT_TRUE(drive.Read("WINDOWS/WIN.COM") == layout.loader + layout.logo_code + ValidLogo(2));
+}
+
 // Where no installation is, or nothing could be added, nothing is made.
 TEST(LogoAdd, SetsUpNothingWithoutAnInstallationOrALogo) {
   struct Case {
