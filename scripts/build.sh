@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# scripts/build.sh [--tests] [--bench] [--dir=FOLDER] [TARGET...]: configures
+# scripts/build.sh [--tests] [--bench] [--release] [--dir=FOLDER] [TARGET...]: configures
 # the build folder (build/ unless --dir names another) and builds the
 # targets (everything when none are named); the test suite too with
-# --tests, the benchmarks' own programs with --bench (what else the
-# folder's cache holds stays). Quiet unless it fails; then what went wrong
-# is shown. A new folder uses Ninja, which builds the libraries side by
+# --tests, the benchmarks' own programs with --bench, optimised as for a
+# release with --release (what else the folder's cache holds stays). Quiet
+# unless it fails; then what went wrong is shown. A new folder uses Ninja, which builds the libraries side by
 # side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --tests) options+=(-DKAVRIN_TESTS=ON) ;;
     --bench) options+=(-DKAVRIN_BENCH=ON) ;;
+    --release) options+=(-DCMAKE_BUILD_TYPE=Release) ;;
     --dir=*) dir=${1#--dir=} ;;
     *) break ;;
   esac
