@@ -668,6 +668,12 @@ TEST(LogoMake, FitsTheBudgetAndSaysWhatItReached) {
   const RunResult bad = RunLogo(drive, {"make", "in/none.png"});
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_NE(bad.err.find("in/none.png"), std::string::npos) << bad.err;
+  // A picture cut short is said once, in our words, not the decoder's.
+  ASSERT_EQ(Shell("head -c 300 in/wide.png > in/cut.png", drive.root()).exit_code, 0);
+  const RunResult cut = RunLogo(drive, {"make", "in/cut.png", "-o", "CUT.RLE"});
+  EXPECT_EQ(cut.exit_code, 1);
+  EXPECT_EQ(cut.err, "kavrin-logo: cannot read in/cut.png: its picture data is damaged or cut short\n");
+  EXPECT_FALSE(drive.Exists("CUT.RLE"));
   // Whole pixels cannot shrink a picture wider than the frame: refused,
   // naming it, and nothing written.
   const RunResult wide = RunLogo(drive, {"make", "in/wide.png", "--fit=pixels", "-o", "WP.RLE"});

@@ -13,6 +13,11 @@ void StartVips() {
   static std::once_flag started;
   std::call_once(started, [] {
     if (VIPS_INIT("kavrin-logo") != 0) throw MakeError("cannot start libvips");
+    // A decoder's warnings ("not enough data", "error in tile 0 x 0") would
+    // reach the user in the library's words, several to one fault; the
+    // error that follows says it once (FailVips).
+    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     vips_operation_block_set("VipsForeignLoad", TRUE);
     for (const char* allowed :
          {"VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadNsgif",
@@ -22,13 +27,15 @@ void StartVips() {
   });
 }
 
+// The file was taken as one of the six formats before libvips saw it, so
+// what libvips says then ("vipspng: libpng read error", "gifload:
+// Unexpected end of GIF source data") is about the data; it is said in
+// our words, not the decoder's.
 void FailVips(const std::string& name, const std::string& otherwise) {
-  std::string reason = vips_error_buffer();
+  const bool said = vips_error_buffer()[0] != '\0';
   vips_error_clear();
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-  if (const size_t line = reason.find('\n'); line != std::string::npos) reason.resize(line);
-  if (reason.empty()) reason = otherwise;
-  throw MakeError("cannot read " + name + ": " + reason);
+  throw MakeError("cannot read " + name + ": " +
+                  (said ? "its picture data is damaged or cut short" : otherwise));
 }
 
 }  // namespace kavrin

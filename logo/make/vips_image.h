@@ -34,8 +34,9 @@ class VipsRef {
   VipsImage* image_ = nullptr;
 };
 
-// Throws MakeError "cannot read <name>: <reason>", the reason the first
-// line of libvips' error buffer (which it clears), or `otherwise`.
+// Throws MakeError "cannot read <name>: <reason>": that its data is damaged
+// or cut short when libvips said why (its error buffer, which it clears),
+// else `otherwise`.
 [[noreturn]] void FailVips(const std::string& name,
                            const std::string& otherwise = "not a picture libvips can read");
 
