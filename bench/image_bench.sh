@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A rotation with drive C: in a disk image (DOSDRIVE_C=IMAGE) against the
 # same rotation on a folder and against the README's manual mtools route
-# (bench/manual_image_rotation.sh), for RLE.ZIP of 1 MiB, 8.6 MB and
-# 100 MiB, in one hyperfine run each. Images and folders on a disk (not
-# tmpfs), every timed run after a sync. Prints the table of medians. Not a
-# test.
+# (bench/manual_image_rotation.sh), that route also followed by a sync of
+# the image (what the image route does for its own safety), for RLE.ZIP of
+# 1 MiB, 8.6 MB and 100 MiB, in one hyperfine run each. Images (FAT32)
+# and folders on a disk (not tmpfs), every timed run after a sync. Prints
+# the table of medians. Not a test.
 #
 #   bench/image_bench.sh [--runs=N]     (default 20 timed runs per command)
 # The programs come from build/bin (scripts/build.sh); scratch files go to
@@ -15,7 +16,7 @@ runs=20
 for arg in "$@"; do
   case $arg in
     --runs=*) runs=${arg#--runs=} ;;
-    *) sed -n '2,11p' "$0"; exit 2 ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
   esac
 done
 for tool in hyperfine python3 mcopy /sbin/mkfs.fat; do
@@ -46,7 +47,9 @@ for size in $sizes; do
      --prepare sync -N \
      -n folder "env DOSDRIVE_C=$r/ours $kavrin {*}" \
      -n image "env DOSDRIVE_C=$work/image-$size.img $kavrin {*}" \
-     -n manual "$manual $work/manual-$size.img $kavrin $work/manual-folder" >/dev/null 2>&1)
+     -n manual "$manual $work/manual-$size.img $kavrin $work/manual-folder" \
+     -n manual-synced "sh -c '$manual $work/manual-$size.img $kavrin $work/manual-folder && sync $work/manual-$size.img'" \
+     >/dev/null 2>&1)
   echo "  $size: $zip_bytes bytes"
 done
 
@@ -57,12 +60,12 @@ work, machine, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
 print()
 print(f'Machine: {machine}. Medians ± standard deviation of one rotation.')
 print()
-print('| RLE.ZIP | folder | image | manual mtools route | image / folder | image / manual |')
-print('|---|---:|---:|---:|---:|---:|')
+print('| RLE.ZIP | folder | image | manual mtools route | manual route, then `sync IMAGE` | image / folder | image / manual | image / manual, synced |')
+print('|---|---:|---:|---:|---:|---:|---:|---:|')
 for size in sizes:
     r = {x['command']: x for x in json.load(open(f'{work}/{size}.json'))['results']}
     ms = lambda x: '%.1f ± %.1f ms' % (x['median'] * 1000, x['stddev'] * 1000)
-    f, i, m = r['folder'], r['image'], r['manual']
-    print(f"| {size} | {ms(f)} | {ms(i)} | {ms(m)} | {i['median'] / f['median']:.2f} | "
-          f"{i['median'] / m['median']:.2f} |")
+    f, i, m, s = r['folder'], r['image'], r['manual'], r['manual-synced']
+    print(f"| {size} | {ms(f)} | {ms(i)} | {ms(m)} | {ms(s)} | {i['median'] / f['median']:.2f} | "
+          f"{i['median'] / m['median']:.2f} | {i['median'] / s['median']:.2f} |")
 PY

@@ -21,13 +21,19 @@ class FatVolume {
   virtual ~FatVolume() = default;
   // The files of each folder asked for; a missing folder is left out.
   virtual FolderFiles List(const std::vector<std::string>& folders) const = 0;
-  // Of existing files, those carrying the read-only attribute.
-  virtual std::vector<std::string> ReadOnly(const std::vector<std::string>& files) const = 0;
-  // Copies existing files (of any folders, no two of one name) into one
-  // host folder, each under its long name where it has one.
-  virtual void CopyOut(const std::vector<std::string>& files, const std::string& host_folder) const = 0;
+  // Copies files of any folders (no two of one name) into one host folder,
+  // each under its long name where it has one. The files it did not find.
+  virtual std::set<std::string> CopyOut(const std::vector<std::string>& files,
+                                        const std::string& host_folder) const = 0;
   // One file to a host path.
   virtual void CopyOutAs(const std::string& file, const std::string& host_path) const = 0;
+  struct Attributes {
+    std::vector<std::string> read_only;  // of the files asked for
+    std::set<std::string> root;          // upper-case names in the root (long ones where given)
+  };
+  // Of existing files, those carrying the read-only attribute; and what
+  // the root holds.
+  virtual Attributes Look(const std::vector<std::string>& files) const = 0;
   virtual std::string Read(const std::string& file) const = 0;
   // Writes host files into a folder under their own names, which no file
   // there has.
@@ -35,8 +41,9 @@ class FatVolume {
   // Makes a folder that does not exist yet, in one that does.
   virtual void MakeFolder(const std::string& folder) = 0;
   virtual void Remove(const std::string& file) = 0;
-  // A new name in the same folder; a file that has it is replaced.
-  virtual void Rename(const std::string& file, const std::string& new_name) = 0;
+  // Moves a file to a path in its folder or another; a file there is
+  // replaced, in the same command.
+  virtual void Move(const std::string& file, const std::string& target) = 0;
   // Makes what was written so far last a crash of the host.
   virtual void Sync() = 0;
 };

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <map>
 #include <sstream>
 
 #include "dos/fd.h"
@@ -19,8 +21,9 @@ namespace {
 constexpr char kHeading[] = "KAVRIN CHANGE";
 constexpr char kEnd[] = "END";
 
+// The root, where the temporary files are, and the targets' folders.
 std::vector<std::string> FoldersOf(const std::vector<JournalStep>& steps) {
-  std::set<std::string> folders;
+  std::set<std::string> folders = {"\\"};
   for (const JournalStep& s : steps) folders.insert(FolderOf(s.target));
   return {folders.begin(), folders.end()};
 }
@@ -40,42 +43,54 @@ void Stage(const std::string& from, const std::string& as) {
   if (error) throw ImageError("cannot write " + as + ": " + error.message());
 }
 
-// Step 4 and 5, again as often as a kill asks. present: which temporary
-// files and targets there are.
+// Step 4 and 5, again as often as a kill asks. present: the files of the
+// root and of the targets' folders.
 void Finish(FatVolume& volume, const std::vector<JournalStep>& steps, const FolderFiles& present) {
   for (const JournalStep& s : steps) {
-    // A rename over the old file is one mtools command, which a kill of
-    // this process does not stop half way: WIN.COM is never missing.
+    // A move over the old file is one mtools command, which a kill of this
+    // process does not stop half way: WIN.COM is never missing.
     if (!s.temporary.empty()) {
-      if (Holds(present, s.temporary)) volume.Rename(s.temporary, NameOf(s.target));
+      if (Holds(present, s.temporary)) volume.Move(s.temporary, s.target);
     } else if (Holds(present, s.target)) {
       volume.Remove(s.target);
     }
   }
   volume.Sync();
+  // A crash before this removal lasts leaves the journal, which the next
+  // run finishes again at no cost: no sync after it.
   volume.Remove(kJournal);
+}
+
+// Undoes step 1 and 2. A plan cut short (by a crash of the host: a kill
+// lets mtools finish) does not say which temporary files were begun: every
+// file of the root with a temporary file's name goes then.
+void Undo(FatVolume& volume, const std::optional<std::vector<JournalStep>>& steps) {
+  const FolderFiles root = volume.List({"\\"});
+  for (const std::string& name : root.count("\\") ? root.at("\\") : std::set<std::string>{}) {
+    bool ours = false;
+    if (steps) {
+      for (const JournalStep& s : *steps) ours = ours || s.temporary == "\\" + name;
+    } else {
+      ours = IsTemporaryName(name);
+    }
+    if (ours) volume.Remove("\\" + name);
+  }
+  if (root.count("\\") && root.at("\\").count(NameOf(kJournalDraft))) volume.Remove(kJournalDraft);
   volume.Sync();
 }
 
-void RemoveTemporaries(FatVolume& volume, const std::vector<JournalStep>& steps) {
-  const FolderFiles present = volume.List(FoldersOf(steps));
-  for (const JournalStep& s : steps)
-    if (!s.temporary.empty() && Holds(present, s.temporary)) volume.Remove(s.temporary);
-}
-
-// A free temporary name for each replacement, in its target's folder.
-std::vector<JournalStep> Plan(const std::vector<FileChange>& changes, FolderFiles taken) {
+// A free temporary name in the root for each replacement.
+std::vector<JournalStep> Plan(const std::vector<FileChange>& changes, std::set<std::string> taken) {
   std::mt19937 random(std::random_device{}());
   std::vector<JournalStep> steps;
   for (const FileChange& c : changes) {
     JournalStep step{"", c.target};
     if (!c.host_file.empty()) {
-      const std::string folder = FolderOf(c.target);
       std::string name;
       do name = TemporaryName(static_cast<uint32_t>(random()));
-      while (taken[folder].count(name));
-      taken[folder].insert(name);
-      step.temporary = (folder == "\\" ? "" : folder) + "\\" + name;
+      while (taken.count(name));
+      taken.insert(name);
+      step.temporary = "\\" + name;
     }
     steps.push_back(step);
   }
@@ -83,37 +98,39 @@ std::vector<JournalStep> Plan(const std::vector<FileChange>& changes, FolderFile
 }
 
 // Before step 1: the folders a new file goes into that the volume lacks (the
-// first add makes the logo folder), outermost first, into the listing
-// too. An empty folder left by a run cut short is harmless, so they need
-// no journal.
-void MakeFolders(FatVolume& volume, const std::vector<FileChange>& changes, FolderFiles& listing) {
+// first add makes the logo folder), outermost first. An empty folder left
+// by a run cut short is harmless, so they need no journal.
+void MakeFolders(FatVolume& volume, const std::vector<FileChange>& changes,
+                 const FolderFiles& present) {
+  std::set<std::string> wanted;  // every folder on the way, "\A" before "\A\B"
   for (const FileChange& c : changes) {
-    if (c.host_file.empty()) continue;
+    if (c.host_file.empty() || present.count(FolderOf(c.target))) continue;
     const std::string folder = FolderOf(c.target);
-    for (size_t at = folder.find('\\', 1); !listing.count(folder); at = folder.find('\\', at + 1)) {
-      const std::string part = folder.substr(0, at);
-      if (!listing.count(part)) volume.MakeFolder(part);
-      listing[part];
+    for (size_t at = folder.find('\\', 1);; at = folder.find('\\', at + 1)) {
+      wanted.insert(folder.substr(0, at));
       if (at == std::string::npos) break;
     }
   }
+  if (wanted.empty()) return;
+  std::vector<std::string> ordered(wanted.begin(), wanted.end());
+  std::sort(ordered.begin(), ordered.end(),
+            [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  const FolderFiles there = volume.List(ordered);
+  for (const std::string& folder : ordered)
+    if (!there.count(folder)) volume.MakeFolder(folder);
 }
 
-// Step 2: the new files, one mtools command for each folder.
-void WriteTemporaries(FatVolume& volume, const std::vector<FileChange>& changes,
-                      const std::vector<JournalStep>& steps, const std::string& scratch) {
-  std::map<std::string, std::string> dirs;  // folder -> its staging folder
-  std::map<std::string, std::vector<std::string>> staged;
+// Step 1 and 2 in one mtools command: the plan first, then the new files.
+void WriteDraft(FatVolume& volume, const std::vector<FileChange>& changes,
+                const std::vector<JournalStep>& steps, const std::string& scratch) {
+  std::vector<std::string> staged = {scratch + "/" + NameOf(kJournalDraft)};
+  WriteHostFile(staged.front(), FormatJournal(steps));
   for (size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].temporary.empty()) continue;
-    const std::string folder = FolderOf(steps[i].target);
-    const auto [dir, fresh] = dirs.emplace(folder, scratch + "/" + std::to_string(dirs.size() + 1));
-    if (fresh) std::filesystem::create_directory(dir->second);
-    const std::string host = dir->second + "/" + NameOf(steps[i].temporary);
-    Stage(changes[i].host_file, host);
-    staged[folder].push_back(host);
+    staged.push_back(scratch + "/" + NameOf(steps[i].temporary));
+    Stage(changes[i].host_file, staged.back());
   }
-  for (const auto& [folder, files] : staged) volume.CopyIn(files, folder);
+  volume.CopyIn(staged, "\\");
 }
 
 }  // namespace
@@ -141,7 +158,7 @@ std::optional<std::vector<JournalStep>> ParseJournal(const std::string& text) {
     std::istringstream words(line);
     std::string verb, first, second, extra;
     words >> verb >> first >> second >> extra;
-    if (verb == "PUT" && !second.empty() && extra.empty() && FolderOf(first) == FolderOf(second))
+    if (verb == "PUT" && !second.empty() && extra.empty() && FolderOf(first) == "\\")
       steps.push_back({first, second});
     else if (verb == "DEL" && !first.empty() && second.empty())
       steps.push_back({"", first});
@@ -162,42 +179,30 @@ bool FinishOrUndo(FatVolume& volume, const std::set<std::string>& root_files) {
                        "once WIN.COM and RLE.ZIP are as they should be");
     Finish(volume, *steps, volume.List(FoldersOf(*steps)));
   }
-  if (drafted) {
-    // A draft cut short was being written when the run was killed: no
-    // temporary file had been begun yet.
-    const std::optional<std::vector<JournalStep>> steps = ParseJournal(volume.Read(kJournalDraft));
-    if (steps) RemoveTemporaries(volume, *steps);
-    volume.Remove(kJournalDraft);
-    volume.Sync();
-  }
+  if (drafted) Undo(volume, ParseJournal(volume.Read(kJournalDraft)));
   return decided || drafted;
 }
 
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
-                 const FolderFiles& listed, const std::string& scratch_folder) {
+                 const FolderFiles& present, const std::string& scratch_folder) {
   if (changes.empty()) return;
-  FolderFiles listing = listed;
-  MakeFolders(volume, changes, listing);
-  const std::vector<JournalStep> steps = Plan(changes, listing);
-  const std::string draft = scratch_folder + "/" + NameOf(kJournalDraft);
-  WriteHostFile(draft, FormatJournal(steps));
-  volume.CopyIn({draft}, "\\");
-  volume.Sync();
+  const auto root = present.find("\\");
+  MakeFolders(volume, changes, present);
+  const std::vector<JournalStep> steps =
+      Plan(changes, root == present.end() ? std::set<std::string>{} : root->second);
   try {
-    WriteTemporaries(volume, changes, steps, scratch_folder);
+    WriteDraft(volume, changes, steps, scratch_folder);
     volume.Sync();
   } catch (const ImageError&) {
-    RemoveTemporaries(volume, steps);
-    volume.Remove(kJournalDraft);
-    volume.Sync();
+    Undo(volume, steps);
     throw;
   }
-  volume.Rename(kJournalDraft, NameOf(kJournal));
+  volume.Move(kJournalDraft, kJournal);
   volume.Sync();
-  FolderFiles present = listing;
+  FolderFiles now = present;
   for (const JournalStep& s : steps)
-    if (!s.temporary.empty()) present[FolderOf(s.temporary)].insert(NameOf(s.temporary));
-  Finish(volume, steps, present);
+    if (!s.temporary.empty()) now["\\"].insert(NameOf(s.temporary));
+  Finish(volume, steps, now);
 }
 
 }  // namespace kavrin

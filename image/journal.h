@@ -7,17 +7,20 @@
 //
 // The change, in order, each step synced to the image (a folder a new file
 // goes into is made first where it is missing; left empty, it does no harm):
-//   1. the plan, written as \KAVRIN.JN$ (it ends with "END");
-//   2. every new file, written under a free temporary name in its folder;
-//   3. \KAVRIN.JN$ renamed \KAVRIN.JNL: the change is decided;
-//   4. for every file: the new one renamed over the old one (or the old one
+//   1. the plan, written as \KAVRIN.JN$ (it ends with "END"), and every new
+//      file under a free temporary name in the root, in one mtools command;
+//   2. \KAVRIN.JN$ renamed \KAVRIN.JNL: the change is decided;
+//   3. for every file: the new one moved over the old one (or the old one
 //      removed, for a file the run removed);
-//   5. \KAVRIN.JNL removed.
-// The next run, before it reads anything, finishes a \KAVRIN.JNL (step 4
-// again for the files whose temporary file is still there, then 5) and
-// undoes a \KAVRIN.JN$ (removes the temporary files it names, then it).
+//   4. \KAVRIN.JNL removed.
+// The next run, before it reads anything, finishes a \KAVRIN.JNL (step 3
+// again for the files whose temporary file is still there, then 4) and
+// undoes a \KAVRIN.JN$ (removes the temporary files it names, or every
+// file of the root with a temporary file's name when it is cut short,
+// then it).
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,7 @@ inline constexpr char kJournalDraft[] = "\\KAVRIN.JN$";
 // One file of a change: with a temporary file, a replacement (or a new
 // file); without one, a removal.
 struct JournalStep {
-  std::string temporary;  // DOS path in the target's folder, or empty
+  std::string temporary;  // DOS path in the root, or empty
   std::string target;     // DOS path
   bool operator==(const JournalStep&) const = default;
 };
@@ -50,13 +53,13 @@ struct FileChange {
   std::string host_file;  // the new contents; empty to remove the target
 };
 
-// Makes the change (steps 1 to 5). When a file cannot be written (a full
+// Makes the change (steps 1 to 4). When a file cannot be written (a full
 // volume), the temporary files are removed again and ImageError says why:
 // the volume is as before.
-// listing: the files of the targets' folders as they are; scratch_folder:
-// an empty host folder for the plan and the files under their temporary
-// names.
+// present: the files of the root and of the targets' folders as they are;
+// scratch_folder: an empty host folder for the plan and the files under
+// their temporary names.
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
-                 const FolderFiles& listing, const std::string& scratch_folder);
+                 const FolderFiles& present, const std::string& scratch_folder);
 
 }  // namespace kavrin

@@ -17,8 +17,8 @@ using testing::FakeFatVolume;
 using Files = std::map<std::string, std::string>;
 
 const std::vector<JournalStep> kSteps = {
-    {"\\WINDOWS\\~KV00001.TMP", "\\WINDOWS\\WIN.COM"},
-    {"\\WINDOWS\\RLE\\~KV00002.TMP", "\\WINDOWS\\RLE\\RLE.ZIP"},
+    {"\\~KV00001.TMP", "\\WINDOWS\\WIN.COM"},
+    {"\\~KV00002.TMP", "\\WINDOWS\\RLE\\RLE.ZIP"},
     {"", "\\WINDOWS\\OLD.RLE"},
 };
 
@@ -26,8 +26,8 @@ TEST(Journal, ReadsBackWhatItWrites) {
   const std::string text = FormatJournal(kSteps);
   EXPECT_EQ(text,
             "KAVRIN CHANGE\r\n"
-            "PUT \\WINDOWS\\~KV00001.TMP \\WINDOWS\\WIN.COM\r\n"
-            "PUT \\WINDOWS\\RLE\\~KV00002.TMP \\WINDOWS\\RLE\\RLE.ZIP\r\n"
+            "PUT \\~KV00001.TMP \\WINDOWS\\WIN.COM\r\n"
+            "PUT \\~KV00002.TMP \\WINDOWS\\RLE\\RLE.ZIP\r\n"
             "DEL \\WINDOWS\\OLD.RLE\r\n"
             "END\r\n");
   EXPECT_EQ(ParseJournal(text), kSteps);
@@ -66,18 +66,20 @@ Files Without(Files files, const std::string& path) {
 }
 
 const std::string kDraft = FormatJournal(kSteps);
-const Files kTemporaries = {{"\\WINDOWS\\~KV00001.TMP", "new win"},
-                            {"\\WINDOWS\\RLE\\~KV00002.TMP", "new zip"}};
+const Files kTemporaries = {{"\\~KV00001.TMP", "new win"}, {"\\~KV00002.TMP", "new zip"}};
 
 class AfterAKill : public ::testing::TestWithParam<LeftCase> {};
 
 TEST_P(AfterAKill, TheChangeIsFinishedOrUndone) {
   FakeFatVolume volume;
   volume.files = GetParam().left;
+  // A file of the user's with a temporary file's name, outside the root.
+  volume.files["\\WINDOWS\\~KV00003.TMP"] = "the user's";
   volume.folders = {"\\", "\\WINDOWS", "\\WINDOWS\\RLE"};
   const FolderFiles root = volume.List({"\\"});
   const bool changed = FinishOrUndo(volume, root.count("\\") ? root.at("\\") : std::set<std::string>{});
-  EXPECT_EQ(volume.files, GetParam().after);
+  EXPECT_EQ(Without(volume.files, "\\WINDOWS\\~KV00003.TMP"), GetParam().after);
+  EXPECT_EQ(volume.files.count("\\WINDOWS\\~KV00003.TMP"), 1u);
   EXPECT_EQ(changed, GetParam().left != GetParam().after);
 }
 
@@ -85,17 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AfterAKill,
     ::testing::Values(
         LeftCase{"NothingUnderWay", kOld, kOld},
-        LeftCase{"DraftCutShort", With(kOld, {{"\\KAVRIN.JN$", kDraft.substr(0, 30)}}), kOld},
-        LeftCase{"DraftWholeTemporariesBegun",
-                 With(kOld, {{"\\KAVRIN.JN$", kDraft}, {"\\WINDOWS\\~KV00001.TMP", "new w"}}),
+        LeftCase{"DraftCutShort",
+                 With(kOld, {{"\\KAVRIN.JN$", kDraft.substr(0, 30)}, {"\\~KV00001.TMP", "new w"}}),
                  kOld},
+        LeftCase{"DraftWholeTemporariesBegun",
+                 With(kOld, {{"\\KAVRIN.JN$", kDraft}, {"\\~KV00001.TMP", "new w"}}), kOld},
         LeftCase{"DraftWholeTemporariesWritten",
                  With(With(kOld, kTemporaries), {{"\\KAVRIN.JN$", kDraft}}), kOld},
         LeftCase{"Decided", With(With(kOld, kTemporaries), {{"\\KAVRIN.JNL", kDraft}}), kNew},
         LeftCase{"DecidedWinComRenamed",
                  With(Without(With(kNew, kOld), "\\WINDOWS\\WIN.COM"),
                       {{"\\WINDOWS\\WIN.COM", "new win"},
-                       {"\\WINDOWS\\RLE\\~KV00002.TMP", "new zip"},
+                       {"\\~KV00002.TMP", "new zip"},
                        {"\\WINDOWS\\RLE\\RLE.ZIP", "old zip"},
                        {"\\KAVRIN.JNL", kDraft}}),
                  kNew},
@@ -141,21 +144,18 @@ TEST_F(Change, IsDecidedByTheJournalsRenameAfterEverythingIsWritten) {
   auto synced_between = [&](long from, long to) {
     return std::find(calls.begin() + from, calls.begin() + to, "sync") != calls.begin() + to;
   };
+  // Step 1 is one command: the plan first, then the new files.
   const long draft = at("copy in \\KAVRIN.JN$");
-  const long decided = at("rename \\KAVRIN.JN$ KAVRIN.JNL");
-  long first_rename = decided + 1;
-  while (first_rename < long(calls.size()) && calls[first_rename] == "sync") ++first_rename;
+  const long decided = at("move \\KAVRIN.JN$ \\KAVRIN.JNL");
+  long first_move = decided + 1;
+  while (first_move < long(calls.size()) && calls[first_move] == "sync") ++first_move;
   const long done = at("remove \\KAVRIN.JNL");
-  ASSERT_LT(decided, long(calls.size()));
+  ASSERT_LT(done, long(calls.size()));
   EXPECT_EQ(draft, 0);
-  for (long i = 1; i < decided; ++i) {
-    if (calls[i].rfind("copy in", 0) == 0) {
-      EXPECT_TRUE(synced_between(draft, i)) << calls[i];
-    }
-  }
+  EXPECT_EQ(calls[1], "copy in \\" + NameOf(calls[1].substr(8)));
   EXPECT_TRUE(synced_between(decided - 1, decided));
-  EXPECT_TRUE(synced_between(decided, first_rename));
-  EXPECT_TRUE(synced_between(first_rename, done));
+  EXPECT_TRUE(synced_between(decided, first_move));
+  EXPECT_TRUE(synced_between(first_move, done));
   EXPECT_EQ(calls.back(), "sync");
 }
 

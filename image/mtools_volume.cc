@@ -56,6 +56,26 @@ std::string MtoolsPath(const std::string& dos_path) {
   return path;
 }
 
+std::string DosPathOf(const std::string& mtools_path) {
+  std::string path = mtools_path.rfind("::", 0) == 0 ? mtools_path.substr(2) : mtools_path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  if (path.size() > 1 && path.back() == '\\') path.pop_back();
+  return path.empty() ? "\\" : path;
+}
+
+std::set<std::string> NotFound(const std::string& errors) {
+  std::set<std::string> paths;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find("\"::");
+    const size_t close = line.rfind("\" not found");
+    if (open != std::string::npos && close != std::string::npos && close > open)
+      paths.insert(Upper(DosPathOf(line.substr(open + 1, close - open - 1))));
+  }
+  return paths;
+}
+
 FolderFiles ParseMdirListing(const std::string& listing, const std::vector<std::string>& folders,
                              const std::set<std::string>& missing) {
   FolderFiles files;
@@ -137,45 +157,50 @@ FolderFiles MtoolsVolume::List(const std::vector<std::string>& folders) const {
   std::vector<std::string> args = {"-a"};
   for (const std::string& f : folders) args.push_back(MtoolsPath(f));
   const Outcome outcome = Mtools("mdir", args);
-  // Each folder mdir cannot find is one line: mdir: File "::/NAME" not found
+  const std::set<std::string> not_found = NotFound(outcome.err);
   std::set<std::string> missing;
-  std::istringstream errors(outcome.err);
-  for (std::string line; std::getline(errors, line);) {
-    const size_t open = line.find("\"::");
-    const size_t close = line.rfind('"');
-    if (open == std::string::npos || close <= open) continue;
-    const std::string path = Upper(line.substr(open + 1, close - open - 1));
-    for (const std::string& f : folders)
-      if (Upper(MtoolsPath(f)) == path || Upper(MtoolsPath(f)) + "/" == path) missing.insert(f);
-  }
+  for (const std::string& f : folders)
+    if (not_found.count(Upper(f))) missing.insert(f);
   if (outcome.status != 0 && missing.empty())
     throw ImageError("cannot list " + folders.front() + " in " + image_ + " (mdir: " + outcome.err + ")");
   return ParseMdirListing(outcome.out, folders, missing);
 }
 
-std::vector<std::string> MtoolsVolume::ReadOnly(const std::vector<std::string>& files) const {
-  std::vector<std::string> read_only;
-  if (files.empty()) return read_only;
+FatVolume::Attributes MtoolsVolume::Look(const std::vector<std::string>& files) const {
   std::vector<std::string> args;
   for (const std::string& f : files) args.push_back(MtoolsPath(f));
-  std::istringstream lines(MustRun("mattrib", args, "read the attributes of", files.front()));
-  // One line a file, in the order asked: the attribute letters, then the name.
+  args.push_back("::/*");
+  std::istringstream lines(MustRun("mattrib", args, "read the attributes of", files.empty() ? "\\" : files.front()));
+  // One line a file, the files in the order asked, then the root's
+  // entries: the attribute letters, then the path.
+  Attributes attributes;
   size_t i = 0;
-  for (std::string line; std::getline(lines, line) && i < files.size(); ++i) {
-    const size_t name = line.find("::");
-    if (name != std::string::npos && line.substr(0, name).find('R') != std::string::npos)
-      read_only.push_back(files[i]);
+  for (std::string line; std::getline(lines, line); ++i) {
+    const size_t path = line.find("::");
+    if (path == std::string::npos) continue;
+    if (i < files.size()) {
+      if (line.substr(0, path).find('R') != std::string::npos) attributes.read_only.push_back(files[i]);
+    } else {
+      attributes.root.insert(Upper(NameOf(DosPathOf(line.substr(path)))));
+    }
   }
-  return read_only;
+  return attributes;
 }
 
-void MtoolsVolume::CopyOut(const std::vector<std::string>& files,
-                           const std::string& host_folder) const {
-  if (files.empty()) return;
+std::set<std::string> MtoolsVolume::CopyOut(const std::vector<std::string>& files,
+                                            const std::string& host_folder) const {
   std::vector<std::string> args = {"-n", "-m"};
   for (const std::string& f : files) args.push_back(MtoolsPath(f));
   args.push_back(host_folder + "/");
-  MustRun("mcopy", args, "copy out", files.front());
+  const Outcome outcome = Mtools("mcopy", args);
+  const std::set<std::string> not_found = NotFound(outcome.err);
+  std::set<std::string> missing;
+  for (const std::string& f : files)
+    if (not_found.count(Upper(f))) missing.insert(f);
+  if (outcome.status != 0 && missing.empty())
+    throw ImageError("cannot copy out " + files.front() + " from " + image_ + " (mcopy: " +
+                     outcome.err + ")");
+  return missing;
 }
 
 void MtoolsVolume::CopyOutAs(const std::string& file, const std::string& host_path) const {
@@ -203,8 +228,8 @@ void MtoolsVolume::Remove(const std::string& file) {
   MustRun("mdel", {MtoolsPath(file)}, "remove", file);
 }
 
-void MtoolsVolume::Rename(const std::string& file, const std::string& new_name) {
-  MustRun("mren", {"-D", "o", MtoolsPath(file), new_name}, "rename", file);
+void MtoolsVolume::Move(const std::string& file, const std::string& target) {
+  MustRun("mmove", {"-D", "o", MtoolsPath(file), MtoolsPath(target)}, "move", file);
 }
 
 // The image keeps its size: its data is all there is to sync.

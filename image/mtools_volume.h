@@ -12,8 +12,11 @@
 
 namespace kavrin {
 
-// "::/WINDOWS/WIN.COM" for "\WINDOWS\WIN.COM". Pure.
+// "::/WINDOWS/WIN.COM" for "\WINDOWS\WIN.COM", and back. Pure.
 std::string MtoolsPath(const std::string& dos_path);
+std::string DosPathOf(const std::string& mtools_path);
+// The paths of an mtools error text's 'File "::/X" not found' lines. Pure.
+std::set<std::string> NotFound(const std::string& errors);
 // The files of each folder of an mdir listing of folders, asked for in
 // that order; missing lists those mdir did not find. Short names are in
 // the first 12 columns of an entry, each folder under a "Directory for"
@@ -27,14 +30,15 @@ class MtoolsVolume : public FatVolume {
   MtoolsVolume(std::string image_path, uint64_t offset, int sync_fd);
 
   FolderFiles List(const std::vector<std::string>& folders) const override;
-  std::vector<std::string> ReadOnly(const std::vector<std::string>& files) const override;
-  void CopyOut(const std::vector<std::string>& files, const std::string& host_folder) const override;
+  std::set<std::string> CopyOut(const std::vector<std::string>& files,
+                                const std::string& host_folder) const override;
   void CopyOutAs(const std::string& file, const std::string& host_path) const override;
+  Attributes Look(const std::vector<std::string>& files) const override;
   std::string Read(const std::string& file) const override;
   void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) override;
   void MakeFolder(const std::string& folder) override;
   void Remove(const std::string& file) override;
-  void Rename(const std::string& file, const std::string& new_name) override;
+  void Move(const std::string& file, const std::string& target) override;
   void Sync() override;
 
  private:

@@ -79,43 +79,89 @@ ShadowDrive::~ShadowDrive() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-// The root (for the journal) and the files' folders in one listing; the
-// files in one copy when no two share a name.
+// Two mtools commands, as a rule: one copy of the files with the journal's
+// names beside them (which tells which are there), one look at their
+// attributes and the root.
 void ShadowDrive::CopyOut(const std::vector<std::string>& files) {
-  std::vector<std::string> folders = {"\\"};
+  std::vector<std::string> asked = files;
+  asked.insert(asked.end(), {kJournal, kJournalDraft});
+  std::set<std::string> missing = CopyOutBatches(asked);
+  present_.clear();
+  for (const std::string& f : asked)
+    if (!missing.count(f)) present_[FolderOf(f)].insert(NameOf(f));
+  std::vector<std::string> found;
   for (const std::string& f : files)
-    if (std::find(folders.begin(), folders.end(), FolderOf(f)) == folders.end())
-      folders.push_back(FolderOf(f));
-  listing_ = volume_.List(folders);
-  if (writable_ && FinishOrUndo(volume_, listing_["\\"])) listing_ = volume_.List(folders);
-  std::vector<std::vector<std::string>> batches;  // no two files of one name in a batch
-  std::vector<std::set<std::string>> batch_names;
+    if (!missing.count(f)) found.push_back(f);
+  Attributes attributes = volume_.Look(found);
+  if (writable_ && FinishOrUndo(volume_, attributes.root)) {
+    std::filesystem::remove_all(root_ + "/out");
+    missing = CopyOutBatches(asked);
+    found.clear();
+    present_.clear();
+    for (const std::string& f : asked)
+      if (!missing.count(f)) present_[FolderOf(f)].insert(NameOf(f));
+    for (const std::string& f : files)
+      if (!missing.count(f)) found.push_back(f);
+    attributes = volume_.Look(found);
+  }
+  present_["\\"].insert(attributes.root.begin(), attributes.root.end());
+  MakeShadowFolders(files, found);
+  for (const std::string& f : found) MoveIntoPlace(f);
+  std::filesystem::remove_all(root_ + "/out");
+  Record(files, attributes.read_only);
+}
+
+// Batches of files no two of which share a name, each copied into a
+// staging folder of its own; the files not found.
+std::set<std::string> ShadowDrive::CopyOutBatches(const std::vector<std::string>& files) {
+  std::vector<std::vector<std::string>> batches;
+  std::vector<std::set<std::string>> names;
   for (const std::string& f : files) {
-    if (!Holds(listing_, f)) continue;  // the run finds it missing, as on a folder
     size_t b = 0;
-    while (b < batches.size() && batch_names[b].count(NameOf(f))) ++b;
-    if (b == batches.size()) batches.emplace_back(), batch_names.emplace_back();
+    while (b < batches.size() && names[b].count(NameOf(f))) ++b;
+    if (b == batches.size()) batches.emplace_back(), names.emplace_back();
     batches[b].push_back(f);
-    batch_names[b].insert(NameOf(f));
+    names[b].insert(NameOf(f));
   }
-  for (const std::string& folder : folders)
-    if (folder != "\\" && listing_.count(folder))
-      std::filesystem::create_directories(HostOf(root_, folder));
-  std::vector<std::string> present;
+  std::set<std::string> missing;
   for (size_t b = 0; b < batches.size(); ++b) {
-    const std::string staging = root_ + "/.out" + std::to_string(b);
-    std::filesystem::create_directory(staging);
-    volume_.CopyOut(batches[b], staging);
-    // A file with a long name comes out under it: such a one again alone.
-    for (const std::string& f : batches[b]) {
-      std::error_code missing;
-      std::filesystem::rename(staging + "/" + NameOf(f), HostOf(root_, f), missing);
-      if (missing) volume_.CopyOutAs(f, HostOf(root_, f));
-    }
-    std::filesystem::remove_all(staging);
-    present.insert(present.end(), batches[b].begin(), batches[b].end());
+    const std::string staging = root_ + "/out/" + std::to_string(b);
+    std::filesystem::create_directories(staging);
+    const std::set<std::string> here = volume_.CopyOut(batches[b], staging);
+    missing.insert(here.begin(), here.end());
+    for (const std::string& f : batches[b]) staged_[f] = staging + "/" + NameOf(f);
   }
-  const std::vector<std::string> read_only = volume_.ReadOnly(present);
+  return missing;
+}
+
+// The folders of the files, where the image has them: a folder that holds
+// a file found does; the others are looked up.
+void ShadowDrive::MakeShadowFolders(const std::vector<std::string>& files,
+                              const std::vector<std::string>& found) {
+  std::set<std::string> known, unknown;
+  for (const std::string& f : found) known.insert(FolderOf(f));
+  for (const std::string& f : files)
+    if (!known.count(FolderOf(f))) unknown.insert(FolderOf(f));
+  if (!unknown.empty()) {
+    const FolderFiles listed = volume_.List({unknown.begin(), unknown.end()});
+    for (const auto& [folder, names] : listed) {
+      known.insert(folder);
+      present_[folder].insert(names.begin(), names.end());
+    }
+  }
+  for (const std::string& folder : known)
+    if (folder != "\\") std::filesystem::create_directories(HostOf(root_, folder));
+}
+
+// A file with a long name came out under it: that one again, alone.
+void ShadowDrive::MoveIntoPlace(const std::string& file) {
+  std::error_code missing;
+  std::filesystem::rename(staged_.at(file), HostOf(root_, file), missing);
+  if (missing) volume_.CopyOutAs(file, HostOf(root_, file));
+}
+
+void ShadowDrive::Record(const std::vector<std::string>& files,
+                         const std::vector<std::string>& read_only) {
   const std::set<std::string> locked(read_only.begin(), read_only.end());
   for (const std::string& f : files) {
     Shadowed s{f, HostOf(root_, f)};
@@ -161,7 +207,7 @@ void ShadowDrive::WriteBack() {
   }
   const std::string scratch = root_ + "/.change";
   std::filesystem::create_directory(scratch);
-  ApplyChange(volume_, changes, listing_, scratch);
+  ApplyChange(volume_, changes, present_, scratch);
 }
 
 }  // namespace kavrin

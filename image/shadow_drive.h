@@ -9,6 +9,8 @@
 // not be written, comes out without write bits: every writer of the
 // project refuses it then, as it refuses a read-only host file.
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,14 +49,20 @@ class ShadowDrive {
     struct timespec mtime {};
     struct timespec ctime {};
   };
+  using Attributes = FatVolume::Attributes;
   void CopyOut(const std::vector<std::string>& files);
+  std::set<std::string> CopyOutBatches(const std::vector<std::string>& files);
+  void MakeShadowFolders(const std::vector<std::string>& files, const std::vector<std::string>& found);
+  void MoveIntoPlace(const std::string& file);
+  void Record(const std::vector<std::string>& files, const std::vector<std::string>& read_only);
   bool Changed(const Shadowed& file) const;
 
   FatVolume& volume_;
   bool writable_;
   std::string image_name_;
   std::string root_;
-  FolderFiles listing_;  // the root and the files' folders, as copied out
+  FolderFiles present_;  // what the root and the files' folders hold, as far as known
+  std::map<std::string, std::string> staged_;  // file -> where it was copied out to
   std::vector<Shadowed> files_;
 };
 

@@ -33,15 +33,25 @@ FolderFiles FakeFatVolume::List(const std::vector<std::string>& asked) const {
   return listing;
 }
 
-std::vector<std::string> FakeFatVolume::ReadOnly(const std::vector<std::string>& asked) const {
-  std::vector<std::string> found;
-  for (const std::string& f : asked)
-    if (read_only.count(f)) found.push_back(f);
-  return found;
+std::set<std::string> FakeFatVolume::CopyOut(const std::vector<std::string>& asked,
+                                             const std::string& host_folder) const {
+  std::set<std::string> missing;
+  for (const std::string& f : asked) {
+    if (files.count(f))
+      CopyOutAs(f, host_folder + "/" + NameOf(f));
+    else
+      missing.insert(f);
+  }
+  return missing;
 }
 
-void FakeFatVolume::CopyOut(const std::vector<std::string>& asked, const std::string& host_folder) const {
-  for (const std::string& f : asked) CopyOutAs(f, host_folder + "/" + NameOf(f));
+FatVolume::Attributes FakeFatVolume::Look(const std::vector<std::string>& asked) const {
+  Attributes attributes;
+  for (const std::string& f : asked)
+    if (read_only.count(f)) attributes.read_only.push_back(f);
+  const FolderFiles root = List({"\\"});
+  if (root.count("\\")) attributes.root = root.at("\\");
+  return attributes;
 }
 
 void FakeFatVolume::CopyOutAs(const std::string& file, const std::string& host_path) const {
@@ -74,11 +84,11 @@ void FakeFatVolume::Remove(const std::string& file) {
   if (!files.erase(file)) throw ImageError("cannot remove " + file);
 }
 
-void FakeFatVolume::Rename(const std::string& file, const std::string& new_name) {
-  calls.push_back("rename " + file + " " + new_name);
+void FakeFatVolume::Move(const std::string& file, const std::string& target) {
+  calls.push_back("move " + file + " " + target);
   const std::string bytes = Read(file);
   files.erase(file);
-  files[(FolderOf(file) == "\\" ? "" : FolderOf(file)) + "\\" + new_name] = bytes;
+  files[target] = bytes;
 }
 
 }  // namespace kavrin::testing

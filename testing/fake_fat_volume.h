@@ -18,18 +18,19 @@ class FakeFatVolume : public FatVolume {
   std::map<std::string, std::string> files;  // "\WINDOWS\WIN.COM" -> bytes
   std::set<std::string> folders = {"\\"};
   std::set<std::string> read_only;
-  std::vector<std::string> calls;  // "copy in \WINDOWS\~KV00001.TMP", "rename ...", "sync"
+  std::vector<std::string> calls;  // "copy in \~KV00001.TMP", "move \A \B", "sync"
   bool full = false;               // CopyIn fails, writing nothing
 
   FolderFiles List(const std::vector<std::string>& asked) const override;
-  std::vector<std::string> ReadOnly(const std::vector<std::string>& asked) const override;
-  void CopyOut(const std::vector<std::string>& asked, const std::string& host_folder) const override;
+  std::set<std::string> CopyOut(const std::vector<std::string>& asked,
+                                const std::string& host_folder) const override;
   void CopyOutAs(const std::string& file, const std::string& host_path) const override;
+  Attributes Look(const std::vector<std::string>& asked) const override;
   std::string Read(const std::string& file) const override;
   void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) override;
   void MakeFolder(const std::string& folder) override;
   void Remove(const std::string& file) override;
-  void Rename(const std::string& file, const std::string& new_name) override;
+  void Move(const std::string& file, const std::string& target) override;
   void Sync() override { calls.push_back("sync"); }
 };
 

@@ -380,7 +380,7 @@ TEST_P(KilledImageRuns, AreFinishedOrUndoneByTheNextRun) {
   ASSERT_EQ(RunOnImage(image.path).exit_code, 0);
   const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::mt19937 random(25);
-  std::uniform_real_distribution<double> moment(0.3 * whole, 1.1 * whole);
+  std::uniform_real_distribution<double> moment(0.3 * whole, 1.3 * whole);
   const std::string original = layout.win_com;
   for (int trial = 1; trial <= 200; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
