@@ -156,7 +156,7 @@ TEST_F(Change, IsDecidedByTheJournalsRenameAfterEverythingIsWritten) {
   EXPECT_TRUE(synced_between(decided - 1, decided));
   EXPECT_TRUE(synced_between(decided, first_move));
   EXPECT_TRUE(synced_between(first_move, done));
-  EXPECT_EQ(calls.back(), "sync");
+  EXPECT_EQ(done, long(calls.size()) - 1);  // the journal goes last
 }
 
 // A new file in a folder the volume lacks (the first add's RLE.ZIP): the
