@@ -210,6 +210,32 @@ TEST_F(ReadmeExamples, OwnInstallationGetsTheLogosMadeOfItsPictures) {
   }
 }
 
+// What DOS would read from the README's image now: WIN.COM built around
+// the picture the comment names, the first WIN.COM kept, the partition
+// fsck-clean, WIN.COM and WINCOM.SAV under their short names.
+void ExpectImageHolds(const std::string& disk, const std::string& expected,
+                      const std::string& first_win_com) {
+  const std::string img = disk + "@@32256";
+  TempDrive out;
+  const RunResult copied =
+      Shell("mcopy -i " + Quoted(img) + " -s -n ::/WINDOWS " + Quoted(out.root()));
+  ASSERT_EQ(copied.exit_code, 0) << copied.err;
+  const std::string zip = out.Path("WINDOWS/RLE/RLE.ZIP");
+  EXPECT_EQ(ArchiveComment(zip), expected);
+  EXPECT_EQ(out.Read("WINDOWS/WIN.COM"), out.Read("WINDOWS/SYSTEM/WIN.CNF") +
+                                             out.Read("WINDOWS/SYSTEM/VGALOGO.LGO") +
+                                             MemberBytes(zip, expected));
+  EXPECT_EQ(out.Read("WINDOWS/WINCOM.SAV"), first_win_com);
+  const RunResult checked =
+      Shell("dd if=" + Quoted(disk) + " of=p.img bs=512 skip=63 status=none && " + kFsckFat +
+                " -n p.img",
+            out.root());
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  const RunResult listed = Shell("mdir -i " + Quoted(img) + " ::/WINDOWS");
+  EXPECT_NE(listed.out.find("WIN      COM"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("WINCOM   SAV"), std::string::npos) << listed.out;
+}
+
 // The README's image, a disk with one FAT16 partition at sector 63 as DOS
 // partitioned them, made with sfdisk and mkfs.fat and filled by mtools;
 // then the round trip three times.
@@ -221,7 +247,6 @@ TEST_F(ReadmeExamples, TheMtoolsRoundTripKeepsTheImageSound) {
   MakeSampleDrive("kavrin-sample");
   RunBlock("make-image");
   const std::string disk = home.Path("qemu/win31.img");
-  const std::string img = disk + "@@32256";
   EXPECT_NE(Shell(std::string(kSfdisk) + " -d " + Quoted(disk)).out.find("start=          63"),
             std::string::npos);
   const std::string sample_win_com = home.Read("kavrin-sample/WINDOWS/WIN.COM");
@@ -230,24 +255,23 @@ TEST_F(ReadmeExamples, TheMtoolsRoundTripKeepsTheImageSound) {
     SCOPED_TRACE(expected);
     RunBlock("mtools");
     EXPECT_FALSE(home.Exists("win31-c/part.img"));
-    TempDrive out;  // what DOS would read from the image now
-    const RunResult copied =
-        Shell("mcopy -i " + Quoted(img) + " -s -n ::/WINDOWS " + Quoted(out.root()));
-    ASSERT_EQ(copied.exit_code, 0) << copied.err;
-    const std::string zip = out.Path("WINDOWS/RLE/RLE.ZIP");
-    EXPECT_EQ(ArchiveComment(zip), expected);
-    EXPECT_EQ(out.Read("WINDOWS/WIN.COM"), out.Read("WINDOWS/SYSTEM/WIN.CNF") +
-                                               out.Read("WINDOWS/SYSTEM/VGALOGO.LGO") +
-                                               MemberBytes(zip, expected));
-    EXPECT_EQ(out.Read("WINDOWS/WINCOM.SAV"), sample_win_com);
-    const RunResult checked =
-        Shell("dd if=" + Quoted(disk) + " of=p.img bs=512 skip=63 status=none && " + kFsckFat +
-                  " -n p.img",
-              out.root());
-    EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
-    const RunResult listed = Shell("mdir -i " + Quoted(img) + " ::/WINDOWS");
-    EXPECT_NE(listed.out.find("WIN      COM"), std::string::npos) << listed.out;
-    EXPECT_NE(listed.out.find("WINCOM   SAV"), std::string::npos) << listed.out;
+    ExpectImageHolds(disk, expected, sample_win_com);
+  }
+}
+
+// The same image rotated in place by the README's DOSDRIVE_C=IMAGE lines.
+TEST_F(ReadmeExamples, TheImageIsRotatedInPlace) {
+  for (const char* tool : {kMkfsFat, kFsckFat, kSfdisk})
+    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs it";
+  ASSERT_TRUE(HaveProgram("mcopy")) << "mtools is missing: scripts/deps.sh installs it";
+  ASSERT_TRUE(HaveProgram("unzip")) << "unzip is missing: scripts/deps.sh installs it";
+  MakeSampleDrive("kavrin-sample");
+  RunBlock("make-image");
+  const std::string sample_win_com = home.Read("kavrin-sample/WINDOWS/WIN.COM");
+  for (const char* expected : {"CHECKS.RLE", "KAVRIN.RLE", "SUNSET.RLE"}) {
+    SCOPED_TRACE(expected);
+    RunBlock("image");
+    ExpectImageHolds(home.Path("qemu/win31.img"), expected, sample_win_com);
   }
 }
 
