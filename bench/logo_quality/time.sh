@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The time `kavrin-logo make --fit=cover` takes on each of the logo
-# benchmark's pictures, plain and dithered: wall and processor time (user +
-# system, all threads) from hyperfine. With OTHER, another build's
-# kavrin-logo (an earlier commit, say), both run side by side in one
-# hyperfine run per picture and mode, so that the machine's load falls on
-# both alike. Prints a Markdown table; not part of the test suite.
+# benchmark's pictures and a 640x480 noise picture, plain and dithered:
+# wall and processor time (user + system, all threads) from hyperfine, on
+# every core and on two (taskset -c 0,1, as on an ordinary laptop). With
+# OTHER, another build's kavrin-logo (an earlier commit, say), both run
+# side by side in one hyperfine run per picture and mode, so that the
+# machine's load falls on both alike. Prints a Markdown table; not part of
+# the test suite.
 #
 #   bench/logo_quality/time.sh [build-folder] [OTHER] [--runs=N]   (default: build, 5 runs)
 set -euo pipefail
@@ -22,16 +24,20 @@ ours=$(cd "$build/bin" && pwd)/kavrin-logo
 [ -z "$other" ] || other=$(cd "$(dirname "$other")" && pwd)/$(basename "$other")
 list=$(bench/logo_quality/pictures.sh "$build")
 mapfile -t pictures <<<"$list"
+kinds="$build/logo-quality/kinds"
+mkdir -p "$kinds"
+[ -f "$kinds/noise.png" ] || /usr/bin/python3 bench/logo_quality/kinds.py "$kinds"
+pictures+=("$kinds/noise.png")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1 /proc/loadavg)"
 echo
 if [ -n "$other" ]; then
-  echo "| picture | mode | other: wall, CPU | ours: wall, CPU | wall ours / other |"
-  echo "|---|---|---|---|---|"
+  echo "| picture | mode | other: wall, CPU | ours: wall, CPU | wall ours / other | other, two cores: wall, CPU | ours, two cores: wall, CPU | wall ours / other |"
+  echo "|---|---|---|---|---|---|---|---|"
 else
-  echo "| picture | mode | wall | CPU |"
+  echo "| picture | mode | wall, CPU | two cores: wall, CPU |"
   echo "|---|---|---|---|"
 fi
 for picture in "${pictures[@]}"; do
@@ -39,19 +45,25 @@ for picture in "${pictures[@]}"; do
   for mode in plain dithered; do
     flags=(--fit=cover)
     [ "$mode" = plain ] && flags+=(--plain)
-    commands=()
-    [ -n "$other" ] && commands+=("$other make ${flags[*]} $picture -o $work/other.rle")
-    commands+=("$ours make ${flags[*]} $picture -o $work/ours.rle")
-    hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/t.json" \
-      "${commands[@]}" >/dev/null 2>&1
-    /usr/bin/python3 - "$work/t.json" "$name" "$mode" <<'PY'
+    for cores in all two; do
+      run=()
+      [ "$cores" = two ] && run=(taskset -c 0,1)
+      commands=()
+      [ -n "$other" ] && commands+=("${run[*]} $other make --force ${flags[*]} $picture -o $work/other.rle")
+      commands+=("${run[*]} $ours make --force ${flags[*]} $picture -o $work/ours.rle")
+      hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/$cores.json" \
+        "${commands[@]}" >/dev/null 2>&1
+    done
+    /usr/bin/python3 - "$work/all.json" "$work/two.json" "$name" "$mode" <<'PY'
 import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-cells = ["%.2f ± %.2f s, %.2f s" % (r["mean"], r["stddev"] or 0, r["user"] + r["system"])
-         for r in results]
-if len(results) == 2:
-    cells.append("%.2f" % (results[1]["mean"] / results[0]["mean"]))
-print("| %s | %s | %s |" % (sys.argv[2], sys.argv[3], " | ".join(cells)))
+cells = []
+for path in sys.argv[1:3]:
+    results = json.load(open(path))["results"]
+    cells += ["%.2f ± %.2f s, %.2f s" % (r["mean"], r["stddev"] or 0, r["user"] + r["system"])
+              for r in results]
+    if len(results) == 2:
+        cells.append("%.2f" % (results[1]["mean"] / results[0]["mean"]))
+print("| %s | %s | %s |" % (sys.argv[3], sys.argv[4], " | ".join(cells)))
 PY
   done
 done

@@ -120,9 +120,20 @@ Candidate SearchedAndSettled(const RgbImage& fitted, const Palette& palette, con
   return Settle(fitted, Searched(fitted, palette, rd), rd, refine);
 }
 
+// Searches stop nearer the budget after the palette rounds, which move the
+// bytes by up to 13% (pixels-l), than before them. A dithered search,
+// twice as slow, stops within 1%: the last 0.7% bought at most 0.02 dB of
+// blurred PSNR on the benchmark's wallpapers.
+constexpr double kNearBeforeRounds = 0.97;
+constexpr double kNearDithered = 0.99;
+
 Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOptions& rd) {
   auto from = [&](const Palette& palette, bool refine) {
-    return SearchedAndSettled(fitted, palette, rd, refine);
+    if (!refine) return SearchedAndSettled(fitted, palette, rd, refine);
+    RdOptions rough = rd;
+    rough.near = kNearBeforeRounds;
+    Candidate c = Searched(fitted, palette, rough);
+    return Settle(fitted, std::move(c), rd, refine);
   };
   if (options.palette != PaletteChoice::kAuto) {
     return from(ChoosePalette(fitted, options.palette), false);
@@ -186,7 +197,10 @@ Probe ProbeStart(const RgbImage& fitted, const Palette& palette, const RdOptions
   out.score = score1 + along * (score2 - score1);
   out.slope = (bytes2 - bytes1) / std::log(second / lambda);
   if (out.slope < -1e-3) {
-    out.lambda = std::exp(std::log(lambda) + (goal - bytes1) / out.slope);
+    // Bytes that hardly moved between the two (noise, far over the budget)
+    // would send it off by powers of ten: no further than e^2 past them.
+    const double lo = std::log(std::min(lambda, second)) - 2, hi = std::log(std::max(lambda, second)) + 2;
+    out.lambda = std::exp(std::clamp(std::log(lambda) + (goal - bytes1) / out.slope, lo, hi));
   } else {
     out.slope = slope;
   }
@@ -253,6 +267,7 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
   }
   rd.carry = winner->carry;
   rd.first_lambda = best.lambda;
+  rd.near = kNearDithered;
   return Settle(fitted, Searched(fitted, winner->refined ? refined : chosen, rd), rd, true);
 }
 

@@ -508,6 +508,7 @@ namespace {
 RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, Pass known) {
   constexpr double kLow = 1e-2, kHigh = 1e9;
   constexpr int kMaxPasses = 12;
+
   // Until two tries give a slope, log bytes are taken to fall by half as
   // much as log lambda grows (the benchmark's pictures: 0.2 to 0.8).
   constexpr double kFirstSlope = -0.5;
@@ -541,7 +542,11 @@ RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, Pass kno
     if (fit) {
       high = guess;
       best = std::move(tried);
-      if ((bytes >= budget * 0.997 && (!fill || !over.rows.empty())) || guess == kLow) break;
+      if ((bytes >= budget * options.near &&
+           (!fill || !over.rows.empty())) ||
+          guess == kLow) {
+        break;
+      }
     } else {
       low = guess;
       over = std::move(tried);

@@ -33,6 +33,9 @@ struct RdOptions {
   // With dither: 1 for each pixel (top row first) where no error is
   // carried to it or from it, 0 elsewhere; empty for none such.
   std::span<const uint8_t> flat{};
+  // The search for lambda stops once a try that fits is within this share
+  // of the budget.
+  double near = 0.997;
   // Without dithering: rows of the closest try over the budget replace
   // rows of the one that fits, while the whole still fits.
   bool fill_budget = false;
