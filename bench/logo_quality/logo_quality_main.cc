@@ -1,8 +1,10 @@
 // The logo quality benchmark: for each picture, our plain and dithered
 // logos and the two baselines, against the picture cover-fitted to 640x480.
 // Usage: logo_quality [--png DIR] [--budget BYTES] [--stages] PICTURE...
-// Prints a Markdown table; with --png, writes NAME-fitted.png, NAME-plain.png,
-// NAME-dither.png and NAME-fs.png (the dithered baseline) into DIR; with
+// Prints a Markdown table, with the distance from ours dithered to a
+// direct binary search without budget from it (dbs.h); with --png, writes
+// NAME-fitted.png, NAME-plain.png, NAME-dither.png, NAME-dbs.png and
+// NAME-fs.png (the dithered baseline) into DIR; with
 // --stages, a second table of the time fitting the picture took and the
 // time the rest of the making took, each timed from here.
 
@@ -16,6 +18,7 @@
 #include <vips/vips.h>
 
 #include "bench/logo_quality/baselines.h"
+#include "bench/logo_quality/dbs.h"
 #include "logo/make/make_logo.h"
 #include "logo/make/quality.h"
 
@@ -114,8 +117,9 @@ int Main(int argc, char** argv) {
   }
   std::printf("| picture | FS, full size | FS, shrunk to fit | no dither, shrunk to fit"
               " | ours, plain: bytes, PSNR / SSIM | ours, dithered: bytes"
-              " | blurred PSNR: plain → dithered | seconds: plain, dithered | CPU seconds: plain, dithered |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+              " | blurred PSNR: plain → dithered | seconds: plain, dithered | CPU seconds: plain, dithered"
+              " | DBS, no budget: blurred PSNR, bytes | dithered − DBS |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::vector<std::string> stage_rows;
   for (const std::string& path : pictures) {
     const std::string name = std::filesystem::path(path).stem().string();
@@ -125,11 +129,16 @@ int Main(int argc, char** argv) {
       const BaselineLogo fs = ShrinkUntilItFits(fitted, true, budget);
       const BaselineLogo flat = ShrinkUntilItFits(fitted, false, budget);
       const LogoReport &p = plain.logo.report, &d = dithered.logo.report;
-      std::printf("| %s | %s, %s | %s | %s | %zu, %.2f / %.3f | %zu | %.1f → %.1f | %.2f, %.2f | %.1f, %.1f |\n",
+      const DbsLogo dbs =
+          DirectBinarySearch(fitted, dithered.logo.picture, dithered.logo.palette);
+      const double dbs_blurred = BlurredPsnr(fitted, Render(dbs.picture, dithered.logo.palette));
+      std::printf("| %s | %s, %s | %s | %s | %zu, %.2f / %.3f | %zu | %.1f → %.1f | %.2f, %.2f | %.1f, %.1f"
+                  " | %.2f, %zu%s | %.2f |\n",
                   name.c_str(), Kb(fs.full_bytes).c_str(), Figures(fitted, fs.full_shown).c_str(),
                   Shrunk(fitted, fs).c_str(), Shrunk(fitted, flat).c_str(), p.bytes, p.psnr, p.ssim,
                   d.bytes, p.blurred_psnr, d.blurred_psnr, plain.seconds(), dithered.seconds(),
-                  plain.cpu_seconds(), dithered.cpu_seconds());
+                  plain.cpu_seconds(), dithered.cpu_seconds(), dbs_blurred, dbs.bytes,
+                  dbs.bytes <= budget ? " (fits)" : "", d.blurred_psnr - dbs_blurred);
       std::fflush(stdout);
       std::string row = "| ";
       row.append(name).append(" | ").append(Stages(plain)).append(" | ");
@@ -139,6 +148,7 @@ int Main(int argc, char** argv) {
         WritePng(png_dir, name + "-plain", Render(plain.logo.picture, plain.logo.palette));
         WritePng(png_dir, name + "-dither", Render(dithered.logo.picture, dithered.logo.palette));
         WritePng(png_dir, name + "-fs", fs.shown);
+        WritePng(png_dir, name + "-dbs", Render(dbs.picture, dithered.logo.palette));
       }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "logo_quality: %s: %s\n", path.c_str(), e.what());

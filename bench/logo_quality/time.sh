@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The time `kavrin-logo make --fit=cover` takes on each of the logo
-# benchmark's pictures and a 640x480 noise picture, plain and dithered:
+# benchmark's pictures and a 640x480 noise picture, plain and by default:
 # wall and processor time (user + system, all threads) from hyperfine, on
 # every core and on two (taskset -c 0,1, as on an ordinary laptop). With
 # OTHER, another build's kavrin-logo (an earlier commit, say), both run
@@ -42,7 +42,7 @@ else
 fi
 for picture in "${pictures[@]}"; do
   name=$(basename "${picture%.*}")
-  for mode in plain dithered; do
+  for mode in plain default; do
     flags=(--fit=cover)
     [ "$mode" = plain ] && flags+=(--plain)
     for cores in all two; do

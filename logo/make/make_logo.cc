@@ -70,8 +70,8 @@ Candidate Searched(const RgbImage& fitted, const Palette& palette, const RdOptio
   return {std::move(logo), palette, score};
 }
 
-// After the search: palette refinement, then the budget's last bytes.
-Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine) {
+// After the search, without dithering: palette rounds.
+Candidate Rounds(const RgbImage& fitted, Candidate c, const RdOptions& rd, bool refine) {
   // The search's choices shift which pixels each colour draws; moving the
   // colours to their pixels' means and searching again at the same lambda
   // lowers the error, and the bytes hardly change. (With dithering it never
@@ -85,6 +85,11 @@ Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine)
     if (tried_score <= c.score) break;
     c.score = tried_score, c.palette = moved, c.logo = std::move(tried);
   }
+  return c;
+}
+
+// Then the budget's last bytes and the colours last.
+Candidate Finish(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine) {
   // A moved palette can draw the picture in fewer bytes; what it leaves of
   // the budget buys a lower lambda. Without dithering, rows from a try over
   // the budget spend what no single lambda reaches.
@@ -112,6 +117,10 @@ Candidate Settle(const RgbImage& fitted, Candidate c, RdOptions rd, bool refine)
   return c;
 }
 
+Candidate Settle(const RgbImage& fitted, Candidate c, const RdOptions& rd, bool refine) {
+  return Finish(fitted, Rounds(fitted, std::move(c), rd, refine), rd, refine);
+}
+
 Candidate Better(Candidate a, Candidate b) { return b.score > a.score ? std::move(b) : std::move(a); }
 
 // One palette's logo to the budget and its palette rounds.
@@ -120,6 +129,8 @@ Candidate SearchedAndSettled(const RgbImage& fitted, const Palette& palette, con
   return Settle(fitted, Searched(fitted, palette, rd), rd, refine);
 }
 
+// Without dithering, the two palettes are searched roughly and taken
+// through their rounds, and the better one to the budget.
 // Searches stop nearer the budget after the palette rounds, which move the
 // bytes by up to 13% (pixels-l), than before them. A dithered search,
 // twice as slow, stops within 1%: the last 0.7% bought at most 0.02 dB of
@@ -132,8 +143,7 @@ Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOpti
     if (!refine) return SearchedAndSettled(fitted, palette, rd, refine);
     RdOptions rough = rd;
     rough.near = kNearBeforeRounds;
-    Candidate c = Searched(fitted, palette, rough);
-    return Settle(fitted, std::move(c), rd, refine);
+    return Rounds(fitted, Searched(fitted, palette, rough), rd, refine);
   };
   if (options.palette != PaletteChoice::kAuto) {
     return from(ChoosePalette(fitted, options.palette), false);
@@ -163,7 +173,9 @@ Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOpti
   }
   beside.join();
   if (failed) std::rethrow_exception(failed);
-  return Better(std::move(first), std::move(second));
+  // The budget's last bytes for the better of the two only: they differ
+  // by chance, by up to 0.1 dB, and filling is half the work of each.
+  return Finish(fitted, Better(std::move(first), std::move(second)), rd, true);
 }
 
 // Where a start would meet the budget, from two searches: the first at
