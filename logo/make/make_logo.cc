@@ -130,13 +130,11 @@ Candidate SearchedAndSettled(const RgbImage& fitted, const Palette& palette, con
 }
 
 // Without dithering, the two palettes are searched roughly and taken
-// through their rounds, and the better one to the budget.
-// Searches stop nearer the budget after the palette rounds, which move the
-// bytes by up to 13% (pixels-l), than before them. A dithered search,
-// twice as slow, stops within 1%: the last 0.7% bought at most 0.02 dB of
-// blurred PSNR on the benchmark's wallpapers.
+// through their rounds, and the better one to the budget: the search
+// before the rounds stops within 3% of the budget, since the rounds move
+// the bytes by up to 13% (pixels-l). (A dithered search that stopped within
+// 1% instead of 0.3% lost up to 1 dB of blurred PSNR on a screenshot.)
 constexpr double kNearBeforeRounds = 0.97;
-constexpr double kNearDithered = 0.99;
 
 Candidate Plain(const RgbImage& fitted, const MakeOptions& options, const RdOptions& rd) {
   auto from = [&](const Palette& palette, bool refine) {
@@ -279,7 +277,6 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
   }
   rd.carry = winner->carry;
   rd.first_lambda = best.lambda;
-  rd.near = kNearDithered;
   return Settle(fitted, Searched(fitted, winner->refined ? refined : chosen, rd), rd, true);
 }
 
