@@ -29,8 +29,9 @@
 #       objdump -p from the very file pkg-config names, so that it is the
 #       one the headers came from.
 #       libzip brings a cryptography library whose loading costs more than
-#       listing a small archive; a run that goes well plays no tone and
-#       never loads libasound; and the static kvcmd could link neither.
+#       listing a small archive; libasound is opened by kavrin-tone, which
+#       only a run that plays a tone starts; and the static kvcmd and
+#       kavrin could link neither.
 #   kavrin_handover_program(PROGRAM FOR TOOL)
 #       PROGRAM is what TOOL replaces itself with (execv) from its own
 #       folder: built whenever TOOL is and installed beside it. No run

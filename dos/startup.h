@@ -74,7 +74,7 @@ struct ProgramStart {
 ProgramStart StartProgram(bool ignore_sigint);
 
 // For a program that ignores the break key from its first instruction on:
-// called from its .preinit_array entry, which the dynamic loader runs before
+// called from its .preinit_array entry, which the C library runs before
 // any initializer; ignores SIGINT and says whether it was ignored already.
 bool IgnoreSigintNow();
 // StartProgram for such a program, which keeps SIGINT ignored: what

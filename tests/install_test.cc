@@ -19,6 +19,7 @@ TEST(Installed, RotatesWithNothingElseSet) {
   ASSERT_EQ(installed.exit_code, 0) << installed.err;
   for (const char* file : {"bin/kavrin", "bin/kavrin-samplegen", "libexec/kavrin/kvcmd",
                            "libexec/kavrin/pkzip", "libexec/kavrin/pkzip-add", "libexec/kavrin/pkunzip",
+                           "libexec/kavrin/kavrin-tone",
                            "share/man/man1/kavrin.1"})
     EXPECT_TRUE(prefix.Exists(file)) << file;
   EXPECT_FALSE(prefix.Exists("bin/kvcmd")) << "the companion programs stay off the PATH";

@@ -85,7 +85,8 @@ TEST_F(DebianPackage, InstallsRunsAndRemovesCleanly) {
 
   for (const char* program :
        {"bin/kavrin", "bin/kavrin-logo", "bin/kavrin-samplegen", "libexec/kavrin/kvcmd",
-        "libexec/kavrin/pkzip", "libexec/kavrin/pkunzip", "libexec/kavrin/pkzip-add"})
+        "libexec/kavrin/pkzip", "libexec/kavrin/pkunzip", "libexec/kavrin/pkzip-add",
+        "libexec/kavrin/kavrin-tone"})
     EXPECT_TRUE(std::filesystem::exists(Installed(program))) << program;
   const RunResult version = Shell(Quoted(Installed("bin/kavrin")) + " --version");
   EXPECT_EQ(version.out, "kavrin 3.1b\n") << version.err;

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +133,29 @@ bool IgnoresSigint(pid_t pid) {
   return false;
 }
 
+// The first initializer of a fully static, position-dependent program:
+// the first entry of its .init_array, or 0 when the file has a dynamic
+// loader (PT_INTERP) or no such section.
+uint64_t FirstStaticInitializer(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string elf((std::istreambuf_iterator<char>(file)), {});
+  if (elf.size() < sizeof(Elf64_Ehdr)) return 0;
+  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(elf.data());
+  if (header->e_type != ET_EXEC) return 0;
+  const auto* programs = reinterpret_cast<const Elf64_Phdr*>(elf.data() + header->e_phoff);
+  for (int i = 0; i < header->e_phnum; ++i)
+    if (programs[i].p_type == PT_INTERP) return 0;
+  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(elf.data() + header->e_shoff);
+  const char* names = elf.data() + sections[header->e_shstrndx].sh_offset;
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (std::string(names + sections[i].sh_name) != ".init_array") continue;
+    uint64_t first = 0;
+    std::memcpy(&first, elf.data() + sections[i].sh_offset, sizeof first);
+    return first;
+  }
+  return 0;
+}
+
 // Where the program begins once the dynamic loader has done: its entry
 // point, as the kernel hands it over.
 uint64_t EntryPoint(pid_t pid) {
@@ -143,9 +168,10 @@ uint64_t EntryPoint(pid_t pid) {
 }
 
 // Ctrl-C at the prompt as the program starts: stopped where its own code
-// begins (a breakpoint at its entry point, before any initializer, the
-// C++ library's included, and before main), kavrin already ignores SIGINT.
-// Only the dynamic loader's work comes before.
+// begins, before any initializer, the C++ library's included, and before
+// main, kavrin already ignores SIGINT. Linked dynamically, that is its
+// entry point (only the dynamic loader's work comes before); fully static,
+// its first initializer (only the C library's own start comes before).
 TEST(BreakKey, IsIgnoredWhereTheProgramsOwnCodeBegins) {
 #if defined(__x86_64__)
   const pid_t child = fork();
@@ -160,7 +186,8 @@ TEST(BreakKey, IsIgnoredWhereTheProgramsOwnCodeBegins) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << "not stopped at its start";
-  const uint64_t entry = EntryPoint(child);
+  const uint64_t initializer = FirstStaticInitializer(Program("kavrin"));
+  const uint64_t entry = initializer != 0 ? initializer : EntryPoint(child);
   ASSERT_NE(entry, 0u);
   EXPECT_FALSE(IgnoresSigint(child)) << "started with SIGINT ignored";
   void* at = reinterpret_cast<void*>(entry);

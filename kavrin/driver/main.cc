@@ -61,7 +61,7 @@ kavrin::Settings SettingsOf(const kavrin::Text& tail) {
 bool sigint_ignored_at_start = false;
 
 // A Ctrl-C in the very first moments must find the break key ignored too:
-// the dynamic loader calls this before any initializer of the program or of
+// the C library calls this before any initializer of the program or of
 // the C++ library and before main.
 void IgnoreSigintFirst(int, char**, char**) {
   sigint_ignored_at_start = kavrin::IgnoreSigintNow();
@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
     const kavrin::DosFileSystem fs = image ? image->FileSystem(process_fs) : process_fs;
     kavrin::HostFiles files(fs);
     kavrin::HostConsole console(STDOUT_FILENO);
-    kavrin::HostSound sound(STDIN_FILENO);
+    // Without the programs' folder there is no player: the bell stands in.
+    kavrin::HostSound sound(STDIN_FILENO, start.program_folder.empty()
+                                              ? std::string()
+                                              : start.program_folder + "/kavrin-tone");
     kavrin::HostCommandRunner runner(environ, fs, start.sigint_ignored_at_start);
     kavrin::StayOnThisProcessor();
     kavrin::HostTurns turns(fs);

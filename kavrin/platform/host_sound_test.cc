@@ -1,4 +1,5 @@
 #include "kavrin/platform/host_sound.h"
+#include "kavrin/platform/tone_player.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -34,7 +35,8 @@ class HostSoundTest : public ::testing::Test {
   }
 
   // Runs body with the given ALSA configuration; the child's exit code.
-  int InChild(const std::string& alsa_config, const std::function<void(HostSound&)>& body) {
+  int InChild(const std::string& alsa_config, const std::function<void(HostSound&)>& body,
+              const std::string& player = KAVRIN_TONE_PROGRAM) {
     std::ofstream(dir_ / "asound.conf") << alsa_config;
     std::ofstream(dir_ / "bell.txt");  // stands in for the terminal
     const pid_t pid = fork();
@@ -44,7 +46,7 @@ class HostSoundTest : public ::testing::Test {
       dup2(err, STDERR_FILENO);
       const int no_terminal = open("/dev/null", O_RDONLY);
       {
-        HostSound sound(no_terminal, (dir_ / "bell.txt").string());
+        HostSound sound(no_terminal, player, (dir_ / "bell.txt").string());
         body(sound);
       }
       _exit(0);
@@ -125,22 +127,26 @@ TEST_F(HostSoundTest, TonesReachTheDeviceWithTheirFrequencyAndLength) {
   EXPECT_EQ(Read("stderr.txt"), "");
 }
 
-// The alert's shape: tones, pause, tones. Without a device each group of
-// tones rings one bell, and libasound says nothing.
+// The alert's shape: tones, pause, tones. Without a device, or without the
+// program that plays them, each group of tones rings one bell, and
+// libasound says nothing.
 TEST_F(HostSoundTest, WithoutADeviceEachGroupOfTonesRingsOneBell) {
-  ASSERT_EQ(InChild("", [](HostSound& sound) {
-              sound.Tone(250, 2);
-              sound.Tone(100, 4);
-              sound.Pause(0);
-              sound.Tone(250, 2);
-              sound.Tone(100, 4);
-            }),
-            0);
-  EXPECT_EQ(Read("bell.txt"), "\a\a");
-  EXPECT_EQ(Read("stderr.txt"), "");
+  const std::string players[] = {KAVRIN_TONE_PROGRAM, (dir_ / "missing").string(), ""};
+  for (const std::string& player : players) {
+    SCOPED_TRACE(player);
+    ASSERT_EQ(InChild("", [](HostSound& sound) {
+                sound.Tone(250, 2);
+                sound.Tone(100, 4);
+                sound.Pause(0);
+                sound.Tone(250, 2);
+                sound.Tone(100, 4);
+              }, player),
+              0);
+    EXPECT_EQ(Read("bell.txt"), "\a\a");
+    EXPECT_EQ(Read("stderr.txt"), "");
+  }
 }
 
-// A clock tick is 1/18.2 s: the alert's 2 and 4 ticks and the pause's 18.
 TEST(HostSoundSamplesTest, TicksBecomeTheNearestWholeNumberOfSamples) {
   for (auto [ticks, samples] : {std::pair{0, 0}, std::pair{1, 2423}, std::pair{2, 4846},
                                 std::pair{4, 9692}, std::pair{18, 43615}}) {
@@ -169,7 +175,7 @@ TEST(HostSoundSamplesTest, ASquareWaveMadeInPiecesIsTheWholeWaveWithoutDrift) {
 }
 
 TEST(HostSoundRangeTest, ToneOutsideBasicsRangeFailsWithFive) {
-  HostSound sound(-1, "/nonexistent/bell");
+  HostSound sound(-1, "", "/nonexistent/bell");
   for (auto [hertz, ticks] : {std::pair{36, 1}, std::pair{32768, 1},
                               std::pair{440, -1}, std::pair{440, 65536}}) {
     try {
