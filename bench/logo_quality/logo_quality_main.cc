@@ -2,7 +2,7 @@
 // logos and the two baselines, against the picture cover-fitted to 640x480.
 // Usage: logo_quality [--png DIR] [--budget BYTES] [--stages] PICTURE...
 // Prints a Markdown table, with the distance from ours dithered to a
-// direct binary search without budget from it (dbs.h); with --png, writes
+// direct binary search without budget from it (logo/make/blurred_search.h); with --png, writes
 // NAME-fitted.png, NAME-plain.png, NAME-dither.png, NAME-dbs.png and
 // NAME-fs.png (the dithered baseline) into DIR; with
 // --stages, a second table of the time fitting the picture took and the
@@ -18,7 +18,7 @@
 #include <vips/vips.h>
 
 #include "bench/logo_quality/baselines.h"
-#include "bench/logo_quality/dbs.h"
+#include "logo/make/blurred_search.h"
 #include "logo/make/make_logo.h"
 #include "logo/make/quality.h"
 
@@ -129,16 +129,15 @@ int Main(int argc, char** argv) {
       const BaselineLogo fs = ShrinkUntilItFits(fitted, true, budget);
       const BaselineLogo flat = ShrinkUntilItFits(fitted, false, budget);
       const LogoReport &p = plain.logo.report, &d = dithered.logo.report;
-      const DbsLogo dbs =
-          DirectBinarySearch(fitted, dithered.logo.picture, dithered.logo.palette);
+      const BlurredLogo dbs = BlurredSearch(fitted, dithered.logo.picture, dithered.logo.palette);
       const double dbs_blurred = BlurredPsnr(fitted, Render(dbs.picture, dithered.logo.palette));
       std::printf("| %s | %s, %s | %s | %s | %zu, %.2f / %.3f | %zu | %.1f → %.1f | %.2f, %.2f | %.1f, %.1f"
                   " | %.2f, %zu%s | %.2f |\n",
                   name.c_str(), Kb(fs.full_bytes).c_str(), Figures(fitted, fs.full_shown).c_str(),
                   Shrunk(fitted, fs).c_str(), Shrunk(fitted, flat).c_str(), p.bytes, p.psnr, p.ssim,
                   d.bytes, p.blurred_psnr, d.blurred_psnr, plain.seconds(), dithered.seconds(),
-                  plain.cpu_seconds(), dithered.cpu_seconds(), dbs_blurred, dbs.bytes,
-                  dbs.bytes <= budget ? " (fits)" : "", d.blurred_psnr - dbs_blurred);
+                  plain.cpu_seconds(), dithered.cpu_seconds(), dbs_blurred, dbs.bytes.size(),
+                  dbs.bytes.size() <= budget ? " (fits)" : "", d.blurred_psnr - dbs_blurred);
       std::fflush(stdout);
       std::string row = "| ";
       row.append(name).append(" | ").append(Stages(plain)).append(" | ");

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "logo/make/blurred_search.h"
 #include "logo/make/flat_areas.h"
 #include "logo/make/parallel.h"
 #include "logo/make/quality.h"
@@ -251,6 +252,22 @@ ProbeSample SampleForProbes(const RgbImage& fitted, const RdOptions& rd) {
   return out;
 }
 
+// A dithered logo that leaves 1% of the budget or more has met it at the
+// search's least lambda: no run choice needs the bytes. Searching on the
+// blurred error itself may spend them (the flat logo of kinds.py: 1.4 dB
+// of blurred PSNR in 12,022 bytes of 47,608), and is kept when it fits
+// and scores higher. Flat colour (RdOptions::flat) keeps its pixels.
+Candidate Spend(const RgbImage& fitted, Candidate c, const RdOptions& rd) {
+  if (c.logo.bytes.size() >= rd.budget * 0.99 || std::isinf(c.score)) return c;
+  BlurredLogo searched = BlurredSearch(fitted, c.logo.picture, c.palette, rd.flat);
+  if (searched.bytes.size() > rd.budget) return c;
+  const double score = BlurredPsnr(fitted, Render(searched.picture, c.palette), rd.threads);
+  if (score <= c.score) return c;
+  c.logo.bytes = std::move(searched.bytes), c.logo.picture = std::move(searched.picture);
+  c.score = score;
+  return c;
+}
+
 Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions rd) {
   const Palette chosen = ChoosePalette(fitted, options.palette);
   if (options.palette != PaletteChoice::kAuto) {
@@ -277,7 +294,9 @@ Candidate Dithered(const RgbImage& fitted, const MakeOptions& options, RdOptions
   }
   rd.carry = winner->carry;
   rd.first_lambda = best.lambda;
-  return Settle(fitted, Searched(fitted, winner->refined ? refined : chosen, rd), rd, true);
+  return Spend(fitted,
+               Settle(fitted, Searched(fitted, winner->refined ? refined : chosen, rd), rd, true),
+               rd);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "logo/make/blurred_search.h"
 #include "logo/make/parallel.h"
+#include "testing/drawn_image.h"
 
 #include "testing/picture_fixtures.h"
 
@@ -140,6 +142,24 @@ TEST(MakeLogoTest, DefaultDithersGradientsAndNotFlatColour) {
       EXPECT_GT(by_default.blurred_psnr, plain.blurred_psnr + 1);
     }
   }
+}
+
+// A dithered logo that does not need the whole budget spends what is left
+// on the blurred error: searching that error again changes no pixel.
+TEST(MakeLogoTest, BytesLeftOverGoToTheBlurredError) {
+  // A disc shading off into a gradient: more colours than the palette
+  // holds, and at 4 bits a pixel well within the budget.
+  const RgbImage disc = Drawn(96, 64, [](int x, int y) {
+    const int d = (x - 48) * (x - 48) + (y - 32) * (y - 32);
+    return Rgb{uint8_t(d < 400 ? 200 : 60 + x), uint8_t(40 + y * 2), uint8_t(250 - d / 20)};
+  });
+  MakeOptions options;
+  options.dither = Dither::kAlways;
+  options.budget = 12000;
+  const MadeLogo made = MakeFittedLogo(disc, "disc", options);
+  ASSERT_LT(made.bytes.size(), options.budget * 0.99);
+  EXPECT_EQ(BlurredSearch(made.fitted, made.picture, made.palette).passes, 1);
+  EXPECT_EQ(ReadWithPillow(made.bytes).indices, Indices(made.picture));
 }
 
 // Under taskset or a cpuset the pool is as large as the processors this

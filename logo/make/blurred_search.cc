@@ -1,4 +1,4 @@
-#include "bench/logo_quality/dbs.h"
+#include "logo/make/blurred_search.h"
 
 #include <array>
 #include <cmath>
@@ -30,12 +30,12 @@ std::array<double, 2 * kReach + 1> Autocorrelation() {
 
 }  // namespace
 
-DbsLogo DirectBinarySearch(const RgbImage& target, const Picture& start, const Palette& palette,
-                           int max_passes) {
+BlurredLogo BlurredSearch(const RgbImage& target, const Picture& start, const Palette& palette,
+                          std::span<const uint8_t> kept, int max_passes) {
   const int w = target.width, h = target.height;
   const auto a = Autocorrelation();
   const double a0 = a[kReach] * a[kReach];
-  DbsLogo out;
+  BlurredLogo out;
   out.picture = start;
   // c[p] = the error (shown - target) blurred by the autocorrelation: the
   // blurred error changes by 2 d . c[p] + |d|^2 a0 when pixel p changes by d.
@@ -73,6 +73,7 @@ DbsLogo DirectBinarySearch(const RgbImage& target, const Picture& start, const P
     size_t changed = 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
+        if (!kept.empty() && kept[size_t(y) * w + x]) continue;
         uint8_t& index = out.picture.Row(y)[x];
         const Rgb now = palette[index];
         const double* cp = &c[(size_t(y) * w + x) * 3];
@@ -107,7 +108,7 @@ DbsLogo DirectBinarySearch(const RgbImage& target, const Picture& start, const P
   }
   std::vector<std::vector<uint8_t>> rows(h);
   for (int y = 0; y < h; ++y) rows[y] = EncodeRowLossless(out.picture.Row(y));
-  out.bytes = AssembleRle(w, rows, palette).size();
+  out.bytes = AssembleRle(w, rows, palette);
   return out;
 }
 
