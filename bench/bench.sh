@@ -142,7 +142,7 @@ def pair(what, name, goal):
 first = None
 for size in sizes:
     t = pair(f'full rotation, {size}' + (' / 20 members' if size == '1MiB' else ' / 200 members'),
-             f'rotation-{size}', '≤ 0.5' if size == '8.6MB' else ('≤ 0.1' if size in ('100MiB', '1GiB') else ''))
+             f'rotation-{size}', '≤ 0.25' if size == '8.6MB' else ('≤ 0.1' if size in ('100MiB', '1GiB') else ''))
     first = first if first is not None else t
     last = t
 rows.append((f'rotation time, {sizes[-1]} / 1 MiB archive', '', '', '×%.2f' % (last / first),
