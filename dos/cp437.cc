@@ -75,35 +75,43 @@ std::string Cp437ToUtf8(const Text& bytes) {
 
 namespace {
 
-// The code points of well-formed UTF-8, nullopt for a malformed sequence
-// (overlong forms and surrogates included).
-std::optional<std::u32string> DecodeUtf8(std::string_view utf8) {
-  std::u32string out;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    const int length = SequenceLength(lead);
-    if (length == 0 || i + length > utf8.size()) return std::nullopt;
-    char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < smallest[length] || (code_point >= 0xD800 && code_point <= 0xDFFF) ||
-        code_point > 0x10FFFF) {
-      return std::nullopt;
-    }
-    out += code_point;
-    i += length;
+// The code point of the one well-formed UTF-8 sequence at the start of
+// utf8, and its length; nullopt for a malformed one (overlong forms and
+// surrogates included).
+struct Decoded {
+  char32_t code_point;
+  size_t length;
+};
+std::optional<Decoded> DecodeOne(std::string_view utf8) {
+  const auto lead = static_cast<uint8_t>(utf8[0]);
+  const int length = SequenceLength(lead);
+  if (length == 0 || static_cast<size_t>(length) > utf8.size()) return std::nullopt;
+  char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    const auto next = static_cast<uint8_t>(utf8[k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    code_point = (code_point << 6) | (next & 0x3F);
   }
-  return out;
+  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code_point < smallest[length] || (code_point >= 0xD800 && code_point <= 0xDFFF) ||
+      code_point > 0x10FFFF) {
+    return std::nullopt;
+  }
+  return Decoded{code_point, static_cast<size_t>(length)};
 }
 
 bool AllAscii(std::string_view bytes) {
   for (unsigned char c : bytes)
     if (c >= 0x80) return false;
+  return true;
+}
+
+bool WellFormedUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const std::optional<Decoded> one = DecodeOne(bytes.substr(i));
+    if (!one) return false;
+    i += one->length;
+  }
   return true;
 }
 
@@ -114,17 +122,10 @@ Text Utf8ToCp437(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
-    // One sequence at a time: a malformed one costs its lead byte alone.
-    const int length = SequenceLength(static_cast<uint8_t>(utf8[i]));
-    const std::optional<std::u32string> one =
-        length == 0 || i + length > utf8.size() ? std::nullopt : DecodeUtf8(utf8.substr(i, length));
-    if (!one) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += ToCp437((*one)[0]);
-    i += length;
+    // A malformed sequence costs its lead byte alone.
+    const std::optional<Decoded> one = DecodeOne(utf8.substr(i));
+    out += one ? ToCp437(one->code_point) : '?';
+    i += one ? one->length : 1;
   }
   return out;
 }
@@ -146,19 +147,19 @@ bool HostTextIsUtf8(const char* const* envp) {
 
 Text HostTextToCp437(std::string_view host) {
   if (AllAscii(host)) return Text(host);
-  const std::optional<std::u32string> code_points = DecodeUtf8(host);
-  if (!code_points) return Text(host);
   Text out;
-  for (const char32_t c : *code_points) {
-    const char byte = ToCp437(c);
-    if (byte == '?' && c != U'?') return Text(host);
+  for (size_t i = 0; i < host.size();) {
+    const std::optional<Decoded> one = DecodeOne(host.substr(i));
+    const char byte = one ? ToCp437(one->code_point) : '?';
+    if (!one || (byte == '?' && one->code_point != U'?')) return Text(host);
     out += byte;
+    i += one->length;
   }
   return out;
 }
 
 std::string Cp437NameToHost(const Text& name) {
-  if (AllAscii(name) || DecodeUtf8(name)) return name;
+  if (AllAscii(name) || WellFormedUtf8(name)) return name;
   std::string out;
   for (unsigned char c : name) {
     if (c >= 0x80) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "dos/fd.h"
+#include "dos/text.h"
 #include "dos/startup.h"
 #include "image/image_error.h"
 
@@ -18,12 +19,6 @@ extern char** environ;
 
 namespace kavrin {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string Trimmed(const std::string& text) {
   const size_t end = text.find_last_not_of(' ');
@@ -71,10 +66,23 @@ std::set<std::string> NotFound(const std::string& errors) {
     const size_t open = line.find("\"::");
     const size_t close = line.rfind("\" not found");
     if (open != std::string::npos && close != std::string::npos && close > open)
-      paths.insert(Upper(DosPathOf(line.substr(open + 1, close - open - 1))));
+      paths.insert(UpperCase(DosPathOf(line.substr(open + 1, close - open - 1))));
   }
   return paths;
 }
+
+namespace {
+
+// The paths asked for that the errors of an mtools command say were not found.
+std::set<std::string> Missing(const std::vector<std::string>& asked, const std::string& errors) {
+  const std::set<std::string> not_found = NotFound(errors);
+  std::set<std::string> missing;
+  for (const std::string& path : asked)
+    if (not_found.count(UpperCase(path))) missing.insert(path);
+  return missing;
+}
+
+}  // namespace
 
 FolderFiles ParseMdirListing(const std::string& listing, const std::vector<std::string>& folders,
                              const std::set<std::string>& missing) {
@@ -97,7 +105,7 @@ FolderFiles ParseMdirListing(const std::string& listing, const std::vector<std::
     if (base == "." || base == ".." || rest.rfind("<DIR>", 0) == 0 ||
         rest.find_first_of("0123456789") == std::string::npos)
       continue;
-    current->insert(Upper(extension.empty() ? base : base + "." + extension));
+    current->insert(UpperCase(extension.empty() ? base : base + "." + extension));
   }
   return files;
 }
@@ -157,10 +165,7 @@ FolderFiles MtoolsVolume::List(const std::vector<std::string>& folders) const {
   std::vector<std::string> args = {"-a"};
   for (const std::string& f : folders) args.push_back(MtoolsPath(f));
   const Outcome outcome = Mtools("mdir", args);
-  const std::set<std::string> not_found = NotFound(outcome.err);
-  std::set<std::string> missing;
-  for (const std::string& f : folders)
-    if (not_found.count(Upper(f))) missing.insert(f);
+  const std::set<std::string> missing = Missing(folders, outcome.err);
   if (outcome.status != 0 && missing.empty())
     throw ImageError("cannot list " + folders.front() + " in " + image_ + " (mdir: " + outcome.err + ")");
   return ParseMdirListing(outcome.out, folders, missing);
@@ -181,7 +186,7 @@ FatVolume::Attributes MtoolsVolume::Look(const std::vector<std::string>& files) 
     if (i < files.size()) {
       if (line.substr(0, path).find('R') != std::string::npos) attributes.read_only.push_back(files[i]);
     } else {
-      attributes.root.insert(Upper(NameOf(DosPathOf(line.substr(path)))));
+      attributes.root.insert(UpperCase(NameOf(DosPathOf(line.substr(path)))));
     }
   }
   return attributes;
@@ -193,10 +198,7 @@ std::set<std::string> MtoolsVolume::CopyOut(const std::vector<std::string>& file
   for (const std::string& f : files) args.push_back(MtoolsPath(f));
   args.push_back(host_folder + "/");
   const Outcome outcome = Mtools("mcopy", args);
-  const std::set<std::string> not_found = NotFound(outcome.err);
-  std::set<std::string> missing;
-  for (const std::string& f : files)
-    if (not_found.count(Upper(f))) missing.insert(f);
+  const std::set<std::string> missing = Missing(files, outcome.err);
   if (outcome.status != 0 && missing.empty())
     throw ImageError("cannot copy out " + files.front() + " from " + image_ + " (mcopy: " +
                      outcome.err + ")");

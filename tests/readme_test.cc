@@ -77,6 +77,17 @@ class ReadmeExamples : public ::testing::Test {
     ASSERT_EQ(made.exit_code, 0) << made.err;
   }
 
+  // The README's image of the sample drive, made by its make-image block
+  // with the tools scripts/deps.sh installs.
+  void MakeTheImage() const {
+    for (const char* tool : {kMkfsFat, kFsckFat, kSfdisk})
+      ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs it";
+    ASSERT_TRUE(HaveProgram("mcopy")) << "mtools is missing: scripts/deps.sh installs it";
+    ASSERT_TRUE(HaveProgram("unzip")) << "unzip is missing: scripts/deps.sh installs it";
+    ASSERT_NO_FATAL_FAILURE(MakeSampleDrive("kavrin-sample"));
+    RunBlock("make-image");
+  }
+
   // What a rotation must leave: WIN.COM of the two pieces and the member
   // that the comment names, as Info-ZIP's unzip reads them.
   void ExpectWinComHolds(const std::string& windows, const std::string& picture) const {
@@ -240,12 +251,7 @@ void ExpectImageHolds(const std::string& disk, const std::string& expected,
 // partitioned them, made with sfdisk and mkfs.fat and filled by mtools;
 // then the round trip three times.
 TEST_F(ReadmeExamples, TheMtoolsRoundTripKeepsTheImageSound) {
-  for (const char* tool : {kMkfsFat, kFsckFat, kSfdisk})
-    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs it";
-  ASSERT_TRUE(HaveProgram("mcopy")) << "mtools is missing: scripts/deps.sh installs it";
-  ASSERT_TRUE(HaveProgram("unzip")) << "unzip is missing: scripts/deps.sh installs it";
-  MakeSampleDrive("kavrin-sample");
-  RunBlock("make-image");
+  ASSERT_NO_FATAL_FAILURE(MakeTheImage());
   const std::string disk = home.Path("qemu/win31.img");
   EXPECT_NE(Shell(std::string(kSfdisk) + " -d " + Quoted(disk)).out.find("start=          63"),
             std::string::npos);
@@ -261,12 +267,7 @@ TEST_F(ReadmeExamples, TheMtoolsRoundTripKeepsTheImageSound) {
 
 // The same image rotated in place by the README's DOSDRIVE_C=IMAGE lines.
 TEST_F(ReadmeExamples, TheImageIsRotatedInPlace) {
-  for (const char* tool : {kMkfsFat, kFsckFat, kSfdisk})
-    ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing: scripts/deps.sh installs it";
-  ASSERT_TRUE(HaveProgram("mcopy")) << "mtools is missing: scripts/deps.sh installs it";
-  ASSERT_TRUE(HaveProgram("unzip")) << "unzip is missing: scripts/deps.sh installs it";
-  MakeSampleDrive("kavrin-sample");
-  RunBlock("make-image");
+  ASSERT_NO_FATAL_FAILURE(MakeTheImage());
   const std::string sample_win_com = home.Read("kavrin-sample/WINDOWS/WIN.COM");
   for (const char* expected : {"CHECKS.RLE", "KAVRIN.RLE", "SUNSET.RLE"}) {
     SCOPED_TRACE(expected);
