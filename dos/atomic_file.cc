@@ -1,15 +1,13 @@
 #include "dos/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <random>
-#include <set>
 
 #include "dos/dos_attributes.h"
 #include "dos/dos_error.h"
@@ -22,7 +20,7 @@ namespace kavrin {
 namespace {
 
 constexpr int kMaxSymlinks = 40;
-constexpr int kMaxAttempts = 100;
+constexpr uint32_t kMaxAttempts = 100;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -56,27 +54,18 @@ std::string FollowLinks(std::string path) {
   ThrowErrno(ELOOP, HostOp::kOpenWrite);
 }
 
-// Upper-cased names already in the folder: on a case-sensitive host a new
-// name must not be a case variant of one of them.
-std::set<Text> NamesIn(const std::string& folder) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) {
-    if (errno == ENOENT || errno == ENOTDIR) ThrowDos(dos::kPathNotFound);
-    ThrowErrno(errno, HostOp::kOpenWrite);
-  }
-  std::set<Text> names;
-  while (const dirent* entry = readdir(dir.get())) names.insert(UpperCase(entry->d_name));
-  return names;
-}
-
 // An upper-case 8.3 name, so that a folder on an 8.3-only file system
-// takes it too.
+// takes it too; on a case-sensitive host, not a case variant of an entry.
+// The first free of the few names a clean-up looks for, so that it need
+// not read the folder; others only when those are all taken.
 int CreateTemp(const std::string& folder, const FolderNames* names, std::string& temp_path) {
-  const std::set<Text> taken = names != nullptr ? std::set<Text>() : NamesIn(folder);
-  std::random_device random;
-  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    const std::string name = TemporaryName(random());
-    if (names != nullptr ? names->Holds(name) : taken.count(name) != 0) continue;
+  std::optional<FolderNames> own;
+  const FolderNames& taken = names != nullptr ? *names : own.emplace(folder, false);
+  std::optional<std::random_device> random;
+  for (uint32_t attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    if (attempt == kFirstTemporaryNames) random.emplace();
+    const std::string name = TemporaryName(attempt < kFirstTemporaryNames ? attempt : (*random)());
+    if (taken.Holds(name)) continue;
     temp_path = InFolder(folder, name);
     const int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;

@@ -1,8 +1,9 @@
 #pragma once
 // Replacing a file whole or not at all: a temporary file in the same folder,
 // fsync, rename. A crash or a full disk leaves the old file as it was. The
-// temporary file has an upper-case 8.3 name ("~KV1A2B3.TMP") that no entry
-// of the folder has in any letter case. A hang-up, interrupt or terminate
+// temporary file has an upper-case 8.3 name that no entry of the folder has
+// in any letter case, the first free of "~KV00000.TMP" to "~KV0000F.TMP"
+// (dos/temporary_name.h), found without reading a big folder. A hang-up, interrupt or terminate
 // signal that arrives meanwhile ends the process only once the temporary
 // file is renamed or removed.
 

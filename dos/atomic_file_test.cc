@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -89,6 +90,27 @@ TEST_F(AtomicFileTest, WithoutCommitNothingChanges) {
   }
   EXPECT_EQ(folder_.Read("win.com"), "old");
   EXPECT_THAT(folder_.Names(), ElementsAre("win.com"));
+}
+
+// The temporary file takes the first free of the names a clean-up looks
+// for; an entry that is one of them in another letter case, in a folder
+// small or big, keeps it from that name.
+TEST_F(AtomicFileTest, TemporaryNameIsTheFirstFreeOfTheCleanUpsNames) {
+  for (const int fillers : {0, 1500}) {
+    TempFolder folder;
+    for (int i = 0; i < fillers; ++i) folder.Write("F" + std::to_string(i) + ".DAT", "");
+    folder.Write("~kv00000.tmp", "the user's");
+    folder.Write("~KV00001.TMP", "another writer's");
+    {
+      AtomicFile file(folder.Path("WIN.COM"));
+      std::vector<std::string> temporaries;
+      for (const std::string& name : folder.Names())
+        if (name[0] == '~') temporaries.push_back(name);
+      EXPECT_THAT(temporaries, ElementsAre("~KV00001.TMP", "~KV00002.TMP", "~kv00000.tmp"))
+          << fillers;
+    }
+    EXPECT_EQ(folder.Read("~kv00000.tmp"), "the user's");
+  }
 }
 
 TEST_F(AtomicFileTest, MissingFolderIs76AndWriteAfterCommitIs5) {

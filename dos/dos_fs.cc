@@ -124,6 +124,11 @@ bool IsHostFolder(const std::string& host_path) {
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// 71 for the drive's own folder, 76 for another, when it is missing.
+void RequireFolder(const std::string& host_folder, bool is_root) {
+  if (!IsHostFolder(host_folder)) ThrowDos(is_root ? dos::kDiskNotReady : dos::kPathNotFound);
+}
+
 // Each host name in a folder, "." and ".." left out, handed to take as it
 // is read: a folder of thousands of files is not copied for one lookup.
 void ForEachName(const std::string& folder, const std::function<void(std::string_view)>& take) {
@@ -180,20 +185,53 @@ std::optional<std::string> MatchEntry(const std::string& folder, const Text& wan
   return best;
 }
 
-// An entry that must exist: the upper-case name itself, when the host has
-// it, is the first of its case variants in unsigned byte order (they differ
-// only in letters, and upper-case letters come first), so one lstat stands
-// for reading the whole folder. That is what most lookups find, since DOS
-// programs write upper-case names.
+// Whether some spelling of an upper-case name other than itself, with
+// letters a-z put in lower case, may name an entry: looked up one by one,
+// which on a host that finds names without regard to case asks the same
+// question again. Any failure but "no such entry" (a folder that may be
+// read but not searched) counts as a maybe, so that the folder is read.
+bool MayHoldOtherSpelling(const std::string& folder, const Text& upper) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < upper.size(); ++i)
+    if (upper[i] >= 'A' && upper[i] <= 'Z') letters.push_back(i);
+  std::string spelling = JoinHost(folder, upper);
+  const size_t at = spelling.size() - upper.size();
+  for (uint64_t lower = 1; lower < (uint64_t{1} << letters.size()); ++lower) {
+    for (size_t j = 0; j < letters.size(); ++j) {
+      const bool small = (lower >> (letters.size() - 1 - j)) & 1;
+      spelling[at + letters[j]] = static_cast<char>(upper[letters[j]] + (small ? 'a' - 'A' : 0));
+    }
+    struct stat st;
+    if (lstat(spelling.c_str(), &st) == 0 || errno != ENOENT) return true;
+  }
+  return false;
+}
+
+// An entry that must exist, with what lstat says of it: the upper-case
+// name itself, when the host has it, is the first of its case variants in
+// unsigned byte order (they differ only in letters, and upper-case letters
+// come first), so one lstat stands for reading the whole folder. That is
+// what most lookups find, since DOS programs write upper-case names. A
+// name that is not there is ruled out by looking up its other spellings
+// where that costs less than reading the folder. 71 (the drive's own
+// folder) or 76 when the folder itself is missing.
 std::optional<std::string> ExistingEntry(const std::string& folder, const Text& wanted,
-                                         bool utf8_names) {
-  struct stat st;
+                                         bool utf8_names, bool is_root, struct stat& st) {
   if (lstat(JoinHost(folder, wanted).c_str(), &st) == 0) return wanted;
   if (utf8_names) {
     const std::string host = Cp437NameToHost(wanted);
     if (host != wanted && lstat(JoinHost(folder, host).c_str(), &st) == 0) return host;
   }
-  return MatchEntry(folder, wanted, utf8_names);
+  struct stat dir;
+  if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+    ThrowDos(is_root ? dos::kDiskNotReady : dos::kPathNotFound);
+  const uint64_t spellings = CaseSpellings(wanted, utf8_names);
+  if (spellings != 0 && ProbingBeatsReading(spellings - 1, static_cast<uint64_t>(dir.st_size)) &&
+      !MayHoldOtherSpelling(folder, UpperCase(wanted)))
+    return std::nullopt;
+  std::optional<std::string> entry = MatchEntry(folder, wanted, utf8_names);
+  if (entry && lstat(JoinHost(folder, *entry).c_str(), &st) != 0) return std::nullopt;
+  return entry;
 }
 
 // Whether the host finds a name only in its own letter case: the file
@@ -271,6 +309,25 @@ Text FixedForm(const Text& name) {
 
 }  // namespace
 
+uint64_t CaseSpellings(const Text& name, bool utf8_names) {
+  uint64_t spellings = 1;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (utf8_names && (u < 0x20 || u > 0x7E)) return 0;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) spellings *= 2;
+  }
+  return spellings;
+}
+
+// Measured on ext4 and tmpfs: a lookup of a missing name about 1 us, a
+// folder read about 4 us and from 1.4 ns (one block, few entries) to 9 ns
+// (thousands of entries) a byte of its size. The lower figure is taken, so
+// that a small folder is read.
+bool ProbingBeatsReading(uint64_t lookups, uint64_t folder_bytes) {
+  constexpr uint64_t kLookupNs = 1000, kReadNs = 4000, kReadByteNs = 2;
+  return lookups * kLookupNs <= kReadNs + folder_bytes * kReadByteNs;
+}
+
 Text CutTo83(const Text& component) {
   const size_t dot = component.find('.');
   const Text base = component.substr(0, std::min(dot, kBaseLength));
@@ -332,27 +389,51 @@ DosFileSystem DosFileSystem::FromProcess() {
   return DosFileSystem(DriveMap::FromEnvironment(environ, cwd.get()));
 }
 
-// The host folder reached by the first depth components.
+// The host folder reached by the first depth components. The drive's own
+// folder is not looked at here: a lookup in it that finds nothing does,
+// and one that finds something has shown it is there.
 std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth) const {
   std::string host = drives_.Root(path.drive);
-  if (!IsHostFolder(host)) ThrowDos(dos::kDiskNotReady);
   for (size_t i = 0; i < depth; ++i) {
-    const auto entry = ExistingEntry(host, path.components[i], drives_.utf8_names());
+    struct stat st;
+    const auto entry = ExistingEntry(host, path.components[i], drives_.utf8_names(), i == 0, st);
     if (!entry) ThrowDos(dos::kPathNotFound);
     host = JoinHost(host, *entry);
-    if (!IsHostFolder(host)) ThrowDos(dos::kPathNotFound);
+    if (!S_ISDIR(st.st_mode) && !(S_ISLNK(st.st_mode) && IsHostFolder(host)))
+      ThrowDos(dos::kPathNotFound);
   }
   return host;
 }
 
 FolderNames::FolderNames(const std::string& host_folder, bool utf8_names)
-    : utf8_names_(utf8_names) {
-  ForEachName(host_folder, [&](std::string_view name) { Add(std::string(name)); });
+    : folder_(host_folder), utf8_names_(utf8_names) {
+  struct stat st;
+  if (stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) ThrowDos(dos::kPathNotFound);
+  folder_bytes_ = static_cast<uint64_t>(st.st_size);
+}
+
+// Whether a name's spellings may still be looked up one by one, rather
+// than the folder read, for all asked so far: they are counted.
+bool FolderNames::MayLookUp(uint64_t spellings) const {
+  if (loaded_ || spellings == 0 || !ProbingBeatsReading(looked_up_ + spellings, folder_bytes_))
+    return false;
+  looked_up_ += spellings;
+  return true;
+}
+
+void FolderNames::Load() const {
+  if (loaded_) return;
+  ForEachName(folder_, [&](std::string_view name) { Remember(std::string(name)); });
+  loaded_ = true;
+}
+
+void FolderNames::Add(const std::string& host_name) {
+  if (loaded_) Remember(host_name);
 }
 
 // Its bytes as they are match too: names that reached the DOS side
 // unconverted (typed into the interpreter) keep finding their files.
-void FolderNames::Add(const std::string& host_name) {
+void FolderNames::Remember(const std::string& host_name) const {
   const Text upper = UpperCase(host_name);
   upper_.insert(upper);
   for (const Text& key : {upper, DosSpelling(host_name, utf8_names_)}) {
@@ -363,27 +444,57 @@ void FolderNames::Add(const std::string& host_name) {
   }
 }
 
+// An upper-case name found as it is needs the folder read only where the
+// host may list it otherwise.
 std::optional<std::string> FolderNames::Match(const Text& wanted) const {
+  if (MayLookUp(CaseSpellings(wanted, utf8_names_))) {
+    struct stat st;
+    if (lstat(JoinHost(folder_, wanted).c_str(), &st) == 0) {
+      if (!keeps_case_) keeps_case_ = FolderKeepsCase(folder_);
+      if (*keeps_case_) return wanted;
+    } else if (errno == ENOENT && !MayHoldOtherSpelling(folder_, UpperCase(wanted))) {
+      return std::nullopt;
+    }
+  }
+  Load();
   const auto found = by_dos_.find(wanted);
   if (found == by_dos_.end()) return std::nullopt;
   return found->second;
+}
+
+bool FolderNames::Holds(const Text& name) const {
+  const Text upper = UpperCase(name);
+  if (MayLookUp(CaseSpellings(upper, false))) {
+    struct stat st;
+    if (lstat(JoinHost(folder_, upper).c_str(), &st) == 0) return true;
+    if (errno == ENOENT) return MayHoldOtherSpelling(folder_, upper);
+  }
+  Load();
+  return upper_.count(upper) > 0;
 }
 
 // An existing entry, else (for writing) the upper-case 8.3 name to create.
 std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must_exist,
                                                  const FolderNames* names) const {
   const DosPath path = ParseDosPath(dos_path, drives_);
-  if (path.components.empty()) return HostFolder(path, 0);
-  const std::string folder = HostFolder(path, path.components.size() - 1);
-  if (path.null_device) return kNullDevice;
-  // A file to write keeps the spelling the host lists, even on a host that
-  // finds names without regard to case: there the name found need not be
-  // the one listed, so the folder is read, unless it keeps letter case.
+  const std::string folder = HostFolder(path, path.components.empty() ? 0 : path.components.size() - 1);
+  if (path.components.empty() || path.null_device) {
+    if (path.components.size() <= 1) RequireFolder(folder, true);
+    return path.components.empty() ? folder : kNullDevice;
+  }
   const Text& name = path.components.back();
   const bool utf8 = drives_.utf8_names();
-  const auto entry = names                                   ? names->Match(name)
-                     : must_exist || FolderKeepsCase(folder) ? ExistingEntry(folder, name, utf8)
-                                                             : MatchEntry(folder, name, utf8);
+  std::optional<std::string> entry;
+  if (names != nullptr) {
+    entry = names->Match(name);
+  } else {
+    struct stat st;
+    entry = ExistingEntry(folder, name, utf8, path.components.size() == 1, st);
+    // A file to write keeps the spelling the host lists, even on a host
+    // that finds names without regard to case: there the name found need
+    // not be the one listed, so the folder is read, unless it keeps case.
+    if (entry && !must_exist && !FolderKeepsCase(folder)) entry = MatchEntry(folder, name, utf8);
+  }
   if (!entry && must_exist) return std::nullopt;
   return JoinHost(folder, entry ? *entry : utf8 ? Cp437NameToHost(name) : name);
 }
@@ -415,7 +526,9 @@ std::string DosFileSystem::HostPathOf(const Text& dos_path) const noexcept {
     std::string host = drives_.Root(path.drive);
     bool found = IsHostFolder(host);
     for (const Text& component : path.components) {
-      const auto entry = found ? ExistingEntry(host, component, drives_.utf8_names()) : std::nullopt;
+      struct stat st;
+      const auto entry =
+          found ? ExistingEntry(host, component, drives_.utf8_names(), false, st) : std::nullopt;
       host = JoinHost(host, entry ? *entry : component);
       found = entry && IsHostFolder(host);
     }
@@ -429,6 +542,7 @@ std::vector<DosEntry> DosFileSystem::FindMatching(const Text& dos_pattern) const
   const DosPath path = ParseDosPattern(dos_pattern, drives_);
   if (path.components.empty()) ThrowDos(dos::kBadFileName);
   const std::string folder = HostFolder(path, path.components.size() - 1);
+  if (path.components.size() == 1) RequireFolder(folder, true);
   std::map<Text, std::optional<std::string>> winners;
   ForEachName(folder, [&](std::string_view name) {
     const Text upper = DosSpelling(std::string(name), drives_.utf8_names());

@@ -17,6 +17,7 @@
 // - NUL, with any extension, is the null device in any existing folder
 //   ("X:\DIR\NUL" tells whether DIR exists, as on DOS).
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -84,10 +85,23 @@ struct DosEntry {
   bool is_folder = false;
 };
 
-// The entries of one host folder, read once, as a DOS name's lookup for a
-// write sees them: for many names written into one folder (a whole
-// archive extracted), where reading the folder for each would cost in the
-// square of its size. Entries the writer adds are told with Add.
+// Pure: how many host spellings a DOS name has where the host tells
+// letter case apart (two for each letter a-z), 0 where they cannot all be
+// listed: on a UTF-8 host, a name beyond printable ASCII, which host names
+// in other bytes may spell in code page 437.
+uint64_t CaseSpellings(const Text& name, bool utf8_names);
+// Pure: whether that many lookups of missing names cost less than reading
+// a folder whose size (st_size) is folder_bytes. A name missing under its
+// own spelling is ruled out one way or the other: a folder of thousands of
+// files is not read to tell that TEMP.$$$ (16 spellings) is not there.
+bool ProbingBeatsReading(uint64_t lookups, uint64_t folder_bytes);
+
+// The entries of one host folder as a DOS name's lookup for a write sees
+// them, for many names written into one folder (a whole archive
+// extracted), where reading the folder for each would cost in the square
+// of its size: names are looked up one by one while their spellings, all
+// counted, cost less than reading it, and then it is read once. Entries
+// the writer adds are told with Add.
 class FolderNames {
  public:
   // 76 when the folder is missing.
@@ -95,14 +109,25 @@ class FolderNames {
   // The host entry a DOS name matches: the first of its case variants in
   // unsigned byte order, by its spelling in code page 437 or its bytes.
   std::optional<std::string> Match(const Text& wanted) const;
-  // Whether an entry is this name in some letter case.
-  bool Holds(const Text& name) const { return upper_.count(UpperCase(name)) > 0; }
+  // Whether an entry is this name in some letter case (its bytes as they
+  // are, no code page).
+  bool Holds(const Text& name) const;
   void Add(const std::string& host_name);
 
  private:
-  std::map<Text, std::string> by_dos_;
-  std::set<Text> upper_;
+  bool MayLookUp(uint64_t spellings) const;
+  void Load() const;
+  void Remember(const std::string& host_name) const;
+
+  std::string folder_;
+  uint64_t folder_bytes_ = 0;
   bool utf8_names_;
+  // What the lookups have learnt so far; read only when first needed.
+  mutable uint64_t looked_up_ = 0;
+  mutable std::optional<bool> keeps_case_;
+  mutable bool loaded_ = false;
+  mutable std::map<Text, std::string> by_dos_;
+  mutable std::set<Text> upper_;
 };
 
 class DosFileSystem {

@@ -1,5 +1,6 @@
 #include "dos/dos_fs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -227,6 +228,67 @@ TEST(FolderNamesTest, GivesThePathsOfAFolderReadForEachName) {
   EXPECT_EQ(CodeOf([] { FolderNames("/nonexistent-folder", false); }), 76);
 }
 
+// Letters a-z in either case make the spellings; on a UTF-8 host a name
+// beyond printable ASCII may be spelt in other bytes too.
+TEST(CaseSpellingsTest, TwoForEachLetter) {
+  const struct { Text name; bool utf8; uint64_t spellings; } cases[] = {
+      {"TEMP.$$$", false, 16},       {"~KV00000.TMP", true, 32}, {"P000.RLE", true, 16},
+      {"12345678.901", true, 1},     {"WIN.COM", false, 64},     {"\x8E.RLE", false, 8},
+      {"\x8E.RLE", true, 0},        {"A\x7F.TXT", true, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CaseSpellings(c.name, c.utf8), c.spellings) << c.name << " " << c.utf8;
+}
+
+// A missing name in a folder of thousands of files is looked up spelling by
+// spelling; in a folder of one block, or with too many spellings, the
+// folder is read.
+TEST(ProbingBeatsReadingTest, ByTheFolderSize) {
+  const struct { uint64_t lookups, folder_bytes; bool probe; } cases[] = {
+      {16, 135168, true},    // TEMP.$$$ beside 5,000 files on ext4
+      {64, 135168, true},    // WIN.COM there
+      {1024, 135168, false}, // VGALOGO.LGO there
+      {16, 4096, false},     // TEMP.$$$ in a folder of one block
+      {4, 4096, true},
+      {16, 100, false},      // a few files on tmpfs
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProbingBeatsReading(c.lookups, c.folder_bytes), c.probe)
+        << c.lookups << " " << c.folder_bytes;
+}
+
+// In a folder big enough that a missing name's spellings are looked up one
+// by one, every lookup still finds a case variant that is there, and the
+// first in byte order.
+TEST(DosFileSystemCaseTest, VariantsInABigFolderAreFoundByEveryLookup) {
+  TempFolder root;
+  for (int i = 0; i < 1500; ++i) root.Write("F" + std::to_string(i) + ".DAT", "");
+  root.Write("temp.$$$", "lower");
+  root.Write("tEMP.$$$", "mixed");
+  root.Write("p000.Rle", "picture");
+  root.Write("~kv00000.tmp", "the user's");
+  root.Write("sUb/x1", "inside");
+  struct stat st;
+  ASSERT_EQ(stat(root.path().c_str(), &st), 0);
+  ASSERT_TRUE(ProbingBeatsReading(32, static_cast<uint64_t>(st.st_size)))
+      << "the folder is too small to be looked up name by name";
+  const DosFileSystem fs(DrivesAt(root.path()));
+  EXPECT_EQ(fs.FindExisting("TEMP.$$$"), root.Path("tEMP.$$$"));
+  EXPECT_EQ(fs.FindIfExists("p000.rle"), root.Path("p000.Rle"));
+  EXPECT_EQ(fs.PathForWrite("P000.RLE"), root.Path("p000.Rle"));
+  EXPECT_EQ(fs.FindExisting("\\SUB\\X1"), root.Path("sUb/x1"));
+  EXPECT_EQ(fs.PathForWrite("\\SUB\\X2"), root.Path("sUb/X2"));
+  EXPECT_EQ(fs.FindIfExists("TEMP.$$1"), std::nullopt);
+  EXPECT_EQ(fs.PathForWrite("P001.RLE"), root.Path("P001.RLE"));
+
+  const FolderNames names(root.path(), false);
+  EXPECT_EQ(fs.PathForWrite("TEMP.$$$", names), root.Path("tEMP.$$$"));
+  EXPECT_EQ(fs.PathForWrite("P000.RLE", names), root.Path("p000.Rle"));
+  EXPECT_EQ(fs.PathForWrite("P001.RLE", names), root.Path("P001.RLE"));
+  EXPECT_TRUE(names.Holds("~KV00000.TMP"));
+  EXPECT_FALSE(names.Holds("~KV00001.TMP"));
+}
+
 TEST(DosFileSystemMatchTest, ListsWhatDosSees) {
   TempFolder root;
   for (const char* name : {"b.rle", "B.RLE", "a.rle", "landscape.rle", "c.txt", "nul.rle",
@@ -304,8 +366,17 @@ TEST_F(DriveMapTest, MapsLettersFromTheEnvironment) {
 }
 
 TEST_F(DriveMapTest, DriveWithoutItsHostFolderIsNotReady) {
-  const DosFileSystem fs(From({"DOSDRIVE_D=" + host_.Path("gone")}, host_.path()));
-  EXPECT_EQ(CodeOf([&] { fs.FindExisting("D:\\X"); }), 71);
+  host_.Write("file", "not a folder");
+  for (const char* root : {"gone", "file"}) {
+    const DosFileSystem fs(From({"DOSDRIVE_D=" + host_.Path(root)}, host_.path()));
+    EXPECT_EQ(CodeOf([&] { fs.FindExisting("D:\\X"); }), 71) << root;
+    EXPECT_EQ(CodeOf([&] { fs.FindIfExists("D:\\X"); }), 71) << root;
+    EXPECT_EQ(CodeOf([&] { fs.FindExisting("D:\\SUB\\X"); }), 71) << root;
+    EXPECT_EQ(CodeOf([&] { fs.FindExisting("D:\\"); }), 71) << root;
+    EXPECT_EQ(CodeOf([&] { fs.PathForWrite("D:\\X"); }), 71) << root;
+    EXPECT_EQ(CodeOf([&] { fs.PathForWrite("D:\\NUL"); }), 71) << root;
+    EXPECT_EQ(CodeOf([&] { fs.FindMatching("D:\\*.*"); }), 71) << root;
+  }
 }
 
 TEST_F(DriveMapTest, CurrentDirectoryIsTheHostFolderInsideDriveC) {

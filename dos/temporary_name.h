@@ -9,6 +9,12 @@
 
 namespace kavrin {
 
+// Writers take the first free of TemporaryName(0) to
+// TemporaryName(kFirstTemporaryNames - 1), and random numbers only when
+// all those are taken: a clean-up then finds what a killed writer left by
+// looking those names up, without reading the folder.
+constexpr uint32_t kFirstTemporaryNames = 16;
+
 // "~KV" + the low 20 bits of number as five upper-case hex digits + ".TMP".
 std::string TemporaryName(uint32_t number);
 // Whether a host name is one TemporaryName gives, in any letter case (a FAT

@@ -138,9 +138,17 @@ bool LockBy(int fd, LockResult (*try_lock)(int), Clock::time_point deadline) {
   }
 }
 
+// Whether the folder has an entry of that name; a regular file is removed.
+bool RemoveIfRegular(int folder_fd, const char* name) {
+  struct stat st;
+  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISREG(st.st_mode)) (void)unlinkat(folder_fd, name, 0);
+  return true;
+}
+
 // Names are gathered first: removing entries while reading the folder may
 // make readdir skip or repeat some.
-void ClearTemporaries(int folder_fd) {
+void ClearEveryTemporary(int folder_fd) {
   const int listing_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing_fd < 0) return;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing_fd), closedir);
@@ -152,11 +160,16 @@ void ClearTemporaries(int folder_fd) {
   while (const dirent* entry = readdir(dir.get())) {
     if (IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
   }
-  for (const std::string& name : names) {
-    struct stat st;
-    if (fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      (void)unlinkat(folder_fd, name.c_str(), 0);
-  }
+  for (const std::string& name : names) RemoveIfRegular(folder_fd, name.c_str());
+}
+
+// The writers' first names are looked up one by one; only when all are
+// there may a writer have gone on to others, and the folder is read.
+void ClearTemporaries(int folder_fd) {
+  uint32_t present = 0;
+  for (uint32_t number = 0; number < kFirstTemporaryNames; ++number)
+    present += RemoveIfRegular(folder_fd, TemporaryName(number).c_str()) ? 1 : 0;
+  if (present == kFirstTemporaryNames) ClearEveryTemporary(folder_fd);
 }
 
 }  // namespace

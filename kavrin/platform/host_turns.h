@@ -34,7 +34,8 @@ class HostTurns : public Turns {
   // commands the run starts: a command that outlives a killed run still
   // holds the turn until it ends. Clearing removes regular files named as
   // TemporaryName gives, never through a link; a file it cannot remove
-  // stays.
+  // stays. It looks up the writers' first names one by one and reads the
+  // folder for the others only when those are all there.
   void Take(const std::vector<Text>& dos_folders, const std::vector<Text>& dos_files) override;
 
  private:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -213,9 +214,10 @@ TEST_F(HostTurnsTest, AKilledRunGivesUpItsTurnOnceItsCommandsEnd) {
 
 TEST_F(HostTurnsTest, ClearsOnlyRegularTemporaryFilesInTheFoldersItHolds) {
   drive_.Write("outside", "the user's");
-  for (const char* name : {"CUR/~KV1A2B3.TMP", "CUR/~kv0000f.tmp", "WINDOWS/~KV00001.TMP",
-                           "CUR/~KV12345.RLE", "CUR/KV12345.TMP", "CUR/~KV123456.TMP",
-                           "WINDOWS/SYSTEM/~KV00002.TMP", "OTHER/~KV00003.TMP"})
+  for (const char* name : {"CUR/~KV00000.TMP", "CUR/~KV0000F.TMP", "WINDOWS/~KV00001.TMP",
+                           "CUR/~KV1A2B3.TMP", "CUR/~KV12345.RLE", "CUR/KV12345.TMP",
+                           "CUR/~KV123456.TMP", "WINDOWS/SYSTEM/~KV00002.TMP",
+                           "OTHER/~KV00003.TMP"})
     drive_.Write(name, "left behind");
   drive_.MakeFolder("CUR/~KV00004.TMP");
   std::filesystem::create_symlink(drive_.Path("outside"), drive_.Path("CUR/~KV00005.TMP"));
@@ -223,12 +225,35 @@ TEST_F(HostTurnsTest, ClearsOnlyRegularTemporaryFilesInTheFoldersItHolds) {
 
   HostTurns turns = Turns();
   turns.Take({"\\WINDOWS\\", "."}, {});
-  EXPECT_THAT(drive_.Names("CUR"), ElementsAre("KV12345.TMP", "~KV00004.TMP", "~KV00005.TMP",
-                                               "~KV00006.TMP", "~KV12345.RLE", "~KV123456.TMP"));
+  // A writer names its file ~KV1A2B3.TMP only when the first sixteen names
+  // are all taken; with them free, that one is not a writer's.
+  EXPECT_THAT(drive_.Names("CUR"),
+              ElementsAre("KV12345.TMP", "~KV00004.TMP", "~KV00005.TMP", "~KV00006.TMP",
+                          "~KV12345.RLE", "~KV123456.TMP", "~KV1A2B3.TMP"));
   EXPECT_THAT(drive_.Names("WINDOWS"), ElementsAre("RLE", "SYSTEM"));
   EXPECT_THAT(drive_.Names("WINDOWS/SYSTEM"), ElementsAre("~KV00002.TMP"));
   EXPECT_THAT(drive_.Names("OTHER"), ElementsAre("~KV00003.TMP"));
   EXPECT_EQ(drive_.Read("outside"), "the user's");
+}
+
+// What writers leave once the first names are all taken, in any letter
+// case as a FAT folder may show it, goes too.
+TEST_F(HostTurnsTest, WithTheFirstNamesAllTakenEveryTemporaryNameGoes) {
+  for (int n = 0; n < 16; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "CUR/~KV%05X.TMP", n);
+    if (n == 9) {
+      drive_.MakeFolder(name);
+    } else {
+      drive_.Write(name, "left behind");
+    }
+  }
+  drive_.Write("CUR/~KV1A2B3.TMP", "left behind");
+  drive_.Write("CUR/~kv1a2b4.tmp", "left behind");
+  drive_.Write("CUR/KEEP.TXT", "the user's");
+  HostTurns turns = Turns();
+  turns.Take({"."}, {});
+  EXPECT_THAT(drive_.Names("CUR"), ElementsAre("KEEP.TXT", "~KV00009.TMP"));
 }
 
 TEST_F(HostTurnsTest, AFolderItDidNotGetIsNotCleared) {
