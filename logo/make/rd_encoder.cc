@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 #include "logo/make/parallel.h"
 #include "rle/rle_encoder.h"
@@ -33,6 +37,45 @@ constexpr float kCarryDown = 0.6f;
 // and PSNR moves by -0.04 to +0.04 dB.
 constexpr float kLumaWeight = 1.0f;
 
+// Lanes of floats side by side (GCC's and Clang's vector extensions: the
+// same operations on each lane, so the same results as one at a time).
+constexpr int kLanes = 4;
+typedef float Floats __attribute__((vector_size(4 * kLanes)));
+typedef int Ints __attribute__((vector_size(4 * kLanes)));
+
+inline Floats Load(const float* p) {
+  Floats v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store(float* p, Floats v) { std::memcpy(p, &v, sizeof v); }
+inline Floats Splat(float f) { return Floats{} + f; }
+inline Ints Lanes() {
+  Ints v;
+  for (int k = 0; k < kLanes; ++k) v[k] = k;
+  return v;
+}
+// The lanes' comparisons (each all ones or none) as bits, lane 0 lowest.
+inline unsigned Bits(Ints mask) {
+#if defined(__SSE__)
+  return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(mask))));
+#else
+  unsigned bits = 0;
+  for (int k = 0; k < kLanes; ++k) bits |= unsigned(mask[k] & 1) << k;
+  return bits;
+#endif
+}
+// As `v < 0 ? 0 : v > 255 ? 255 : v`, lane by lane; SSE's min and max
+// return their second operand on equals and NaN, which keeps it so.
+inline Floats Clamp(Floats v) {
+#if defined(__SSE__)
+  return _mm_min_ps(_mm_set1_ps(255.0f), _mm_max_ps(_mm_setzero_ps(), v));
+#else
+  v = v < 0.0f ? Splat(0.0f) : v;
+  return v > 255.0f ? Splat(255.0f) : v;
+#endif
+}
+
 struct Colours {
   float rgb[kPaletteColours][3];
 };
@@ -61,9 +104,6 @@ struct Carries {
   Vec3 Get(int s) const { return {{c[0][s], c[1][s], c[2][s]}}; }
   void Set(int s, const float* v) { c[0][s] = v[0], c[1][s] = v[1], c[2][s] = v[2]; }
 };
-
-// Without branches, so that the loops over the states run as vector code.
-inline float Clamp(float v) { return v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v; }
 
 inline Vec3 Carried(const float* target, const float* carry) {
   Vec3 out;
@@ -108,12 +148,10 @@ class RowSearch {
             float carry, const uint8_t* flat)
       : target_(target), width_(width), colours_(colours), costs_(costs), dither_(carry > 0),
         carry_(carry), flat_(flat),
-        from_new_(size_t(width) * kPairs), a4_from_a3_(width), end_state_(width),
+        from_new_(size_t(width) * kPaletteColours), a4_from_a3_(width), end_state_(width),
         abs_colour_(size_t(width) * kAbsStates) {
-    for (int layout = 0; layout < 2; ++layout) {
-      for (int s = 0; s < kPairs; ++s) {
-        for (int i = 0; i < 3; ++i) state_rgb_[layout][i][s] = colours.rgb[ColourOf(layout, s)][i];
-      }
+    for (int c = 0; c < kPaletteColours; ++c) {
+      for (int i = 0; i < 3; ++i) rgb_[i][c] = colours.rgb[c][i];
     }
   }
 
@@ -141,91 +179,193 @@ class RowSearch {
   const std::vector<Span>& runs() const { return runs_; }
 
  private:
+  // What a run that starts at this pixel costs and passes on, by colour.
+  struct Fresh {
+    float error[kPaletteColours];
+    float cost[kPaletteColours];
+    float carry[3][kPaletteColours];
+  };
+
   void Step(int x, const std::array<float, kStates>& cost, const Carries& carry,
             float end_cost, const Vec3& end_carry, std::array<float, kStates>& next,
             Carries& next_carry) {
     const float* t = target_ + 3 * size_t(x);
-    const bool first = x == 0;
     const bool dither = dither_ && (flat_ == nullptr || !flat_[x]);
     if (dither_ && !dither) {
       for (auto& channel : next_carry.c) channel.fill(0.0f);
     }
+    // A new run's cost and the error it passes on depend only on its
+    // colour; without dithering, so does every other state's error.
     const float start = end_cost + costs_.start_encoded;
-    // A new run's error depends only on its colour; without dithering, so
-    // does every other state's.
     const Vec3 t_new = dither ? Carried(t, end_carry.v) : Vec3{{t[0], t[1], t[2]}};
-    float fresh_error[kPaletteColours];
-    for (int c = 0; c < kPaletteColours; ++c) fresh_error[c] = Error(t_new.v, colours_.rgb[c]);
-    uint8_t* from_new = &from_new_[size_t(x) * kPairs];
-    const float cont_cost = first ? kInf : costs_.continue_encoded;
-    if (!dither) {
-      for (int s = 0; s < kPairs; ++s) {
-        const float cont = cost[s] + cont_cost;
-        const bool fresh = start < cont;
-        next[s] = (fresh ? start : cont) + fresh_error[ColourOf(x, s)];
-        from_new[s] = fresh;
-      }
-    } else {
-      const auto& [pr, pg, pb] = state_rgb_[x % 2];
-      const float t0 = t[0], t1 = t[1], t2 = t[2];
-      const float n0 = t_new.v[0], n1 = t_new.v[1], n2 = t_new.v[2];
-      for (int s = 0; s < kPairs; ++s) {
-        const float c0 = Clamp(t0 + carry.c[0][s]);
-        const float c1 = Clamp(t1 + carry.c[1][s]);
-        const float c2 = Clamp(t2 + carry.c[2][s]);
-        const float a0 = c0 - pr[s], a1 = c1 - pg[s], a2 = c2 - pb[s];
-        const float b0 = n0 - pr[s], b1 = n1 - pg[s], b2 = n2 - pb[s];
-        const float by_cont = cost[s] + cont_cost + (a0 * a0 + a1 * a1 + a2 * a2);
-        const float by_new = start + (b0 * b0 + b1 * b1 + b2 * b2);
-        const bool fresh = by_new < by_cont;
-        next[s] = fresh ? by_new : by_cont;
-        from_new[s] = fresh;
-        const float e0 = fresh ? b0 : a0, e1 = fresh ? b1 : a1, e2 = fresh ? b2 : a2;
-        next_carry.c[0][s] = e0 * carry_;
-        next_carry.c[1][s] = e1 * carry_;
-        next_carry.c[2][s] = e2 * carry_;
-      }
+    Fresh fresh;
+    for (int c = 0; c < kPaletteColours; ++c) {
+      const float b0 = t_new.v[0] - rgb_[0][c], b1 = t_new.v[1] - rgb_[1][c],
+                  b2 = t_new.v[2] - rgb_[2][c];
+      fresh.error[c] = b0 * b0 + b1 * b1 + b2 * b2;
+      fresh.cost[c] = start + fresh.error[c];
+      fresh.carry[0][c] = b0 * carry_, fresh.carry[1][c] = b1 * carry_, fresh.carry[2][c] = b2 * carry_;
     }
-    // Absolute runs: each state from its one predecessor (kA4 from two).
-    // Each pixel takes its nearest colour, the same for all of them unless
-    // the error carried differs.
-    const float step = costs_.absolute_pixel + costs_.continue_absolute;
-    float plain_error = 0;
-    const int plain_colour = dither ? 0 : Nearest(t, colours_, &plain_error);
-    auto absolute = [&](int state, float before, const Vec3& from_carry) {
-      uint8_t& colour = abs_colour_[size_t(x) * kAbsStates + (state - kPairs)];
-      if (!dither) {
-        colour = plain_colour;
-        next[state] = before + step + plain_error;
-        return;
+    uint16_t* from_new = &from_new_[size_t(x) * kPaletteColours];
+    const float cont_cost = x == 0 ? kInf : costs_.continue_encoded;
+    const bool odd = x % 2 != 0;
+    if (!dither) {
+      if (odd) {
+        Unchanged<true>(cost.data(), cont_cost, start, fresh, next.data(), from_new);
+      } else {
+        Unchanged<false>(cost.data(), cont_cost, start, fresh, next.data(), from_new);
       }
-      const Vec3 tt = Carried(t, from_carry.v);
-      float e;
-      colour = Nearest(tt.v, colours_, &e);
-      next[state] = before + step + e;
-      float out[3];
-      for (int i = 0; i < 3; ++i) out[i] = (tt.v[i] - colours_.rgb[colour][i]) * carry_;
-      next_carry.Set(state, out);
-    };
-    const bool a4_from_a3 = first || cost[kA3] <= cost[kA7];
-    a4_from_a3_[x] = a4_from_a3;
-    absolute(kA1, end_cost + costs_.start_absolute, end_carry);
-    absolute(kA2, cost[kA1], carry.Get(kA1));
-    absolute(kA3, cost[kA2], carry.Get(kA2));
-    absolute(kA4, cost[a4_from_a3 ? kA3 : kA7], carry.Get(a4_from_a3 ? kA3 : kA7));
-    absolute(kA5, cost[kA4], carry.Get(kA4));
-    absolute(kA6, cost[kA5], carry.Get(kA5));
-    absolute(kA7, cost[kA6], carry.Get(kA6));
+    } else if (odd) {
+      Carrying<true>(t, cost.data(), carry, cont_cost, fresh, next.data(), next_carry, from_new);
+    } else {
+      Carrying<false>(t, cost.data(), carry, cont_cost, fresh, next.data(), next_carry, from_new);
+    }
+    Absolute(x, t, dither, cost, carry, end_cost, end_carry, next, next_carry);
   }
 
-  // The cheapest state a run may end in after pixel x.
+  // The encoded states go in blocks of 16 that share the first index: on
+  // even pixels that is the pixel's colour, on odd ones the colours run
+  // along the block. `q` is a lane set's place in its block.
+  template <bool kOdd>
+  static Floats ByColour(const float* table, int hi, int q) {
+    return kOdd ? Load(table + q) : Splat(table[hi]);
+  }
+
+  template <bool kOdd>
+  static void Unchanged(const float* cost, float cont_cost, float start, const Fresh& fresh,
+                        float* next, uint16_t* from_new) {
+    const Floats cont = Splat(cont_cost), begin = Splat(start);
+    for (int hi = 0; hi < kPaletteColours; ++hi) {
+      unsigned bits = 0;
+      for (int q = 0; q < kPaletteColours; q += kLanes) {
+        const int s = hi * kPaletteColours + q;
+        const Floats by_cont = Load(cost + s) + cont;
+        const Ints is_new = begin < by_cont;
+        Store(next + s, (is_new ? begin : by_cont) + ByColour<kOdd>(fresh.error, hi, q));
+        bits |= Bits(is_new) << q;
+      }
+      from_new[hi] = uint16_t(bits);
+    }
+  }
+
+  template <bool kOdd>
+  void Carrying(const float* t, const float* cost, const Carries& carry, float cont_cost,
+                const Fresh& fresh, float* next, Carries& next_carry, uint16_t* from_new) const {
+    const Floats t0 = Splat(t[0]), t1 = Splat(t[1]), t2 = Splat(t[2]);
+    const Floats share = Splat(carry_), cont = Splat(cont_cost);
+    for (int hi = 0; hi < kPaletteColours; ++hi) {
+      unsigned bits = 0;
+      for (int q = 0; q < kPaletteColours; q += kLanes) {
+        const int s = hi * kPaletteColours + q;
+        const Floats a0 = Clamp(t0 + Load(&carry.c[0][s])) - ByColour<kOdd>(rgb_[0], hi, q);
+        const Floats a1 = Clamp(t1 + Load(&carry.c[1][s])) - ByColour<kOdd>(rgb_[1], hi, q);
+        const Floats a2 = Clamp(t2 + Load(&carry.c[2][s])) - ByColour<kOdd>(rgb_[2], hi, q);
+        const Floats by_cont = Load(cost + s) + cont + (a0 * a0 + a1 * a1 + a2 * a2);
+        const Floats by_new = ByColour<kOdd>(fresh.cost, hi, q);
+        const Ints is_new = by_new < by_cont;
+        Store(next + s, is_new ? by_new : by_cont);
+        bits |= Bits(is_new) << q;
+        Store(&next_carry.c[0][s], is_new ? ByColour<kOdd>(fresh.carry[0], hi, q) : a0 * share);
+        Store(&next_carry.c[1][s], is_new ? ByColour<kOdd>(fresh.carry[1], hi, q) : a1 * share);
+        Store(&next_carry.c[2][s], is_new ? ByColour<kOdd>(fresh.carry[2], hi, q) : a2 * share);
+      }
+      from_new[hi] = uint16_t(bits);
+    }
+  }
+
+  // Absolute runs: each state from its one predecessor (kA4 from two).
+  // Each pixel takes its nearest colour, the same for all of them unless
+  // the error carried differs; the seven states are weighed side by side.
+  void Absolute(int x, const float* t, bool dither, const std::array<float, kStates>& cost,
+                const Carries& carry, float end_cost, const Vec3& end_carry,
+                std::array<float, kStates>& next, Carries& next_carry) {
+    const float step = costs_.absolute_pixel + costs_.continue_absolute;
+    const bool a4_from_a3 = x == 0 || cost[kA3] <= cost[kA7];
+    a4_from_a3_[x] = a4_from_a3;
+    // Lane k of the sets is state kA1 + k; the last lanes are spare.
+    constexpr int kSets = (kAbsStates + kLanes - 1) / kLanes;
+    float before[kSets * kLanes] = {};
+    before[0] = end_cost + costs_.start_absolute;
+    for (int k = 1; k < kAbsStates; ++k) before[k] = cost[Predecessor(kA1 + k, a4_from_a3)];
+    uint8_t* colour = &abs_colour_[size_t(x) * kAbsStates];
+    if (!dither) {
+      float error;
+      const int nearest = Nearest(t, colours_, &error);
+      for (int k = 0; k < kAbsStates; ++k) {
+        colour[k] = nearest;
+        next[kA1 + k] = before[k] + step + error;
+      }
+      return;
+    }
+    float target[3][kSets * kLanes] = {};
+    for (int i = 0; i < 3; ++i) {
+      target[i][0] = end_carry.v[i];
+      for (int k = 1; k < kAbsStates; ++k) target[i][k] = carry.c[i][Predecessor(kA1 + k, a4_from_a3)];
+      for (int j = 0; j < kSets; ++j) {
+        Store(&target[i][j * kLanes], Clamp(Splat(t[i]) + Load(&target[i][j * kLanes])));
+      }
+    }
+    Floats best[kSets];
+    Ints index[kSets];
+    for (int j = 0; j < kSets; ++j) best[j] = Splat(kInf), index[j] = Ints{};
+    for (int c = 0; c < kPaletteColours; ++c) {
+      const Floats r = Splat(rgb_[0][c]), g = Splat(rgb_[1][c]), b = Splat(rgb_[2][c]);
+      for (int j = 0; j < kSets; ++j) {
+        const Floats d0 = Load(&target[0][j * kLanes]) - r, d1 = Load(&target[1][j * kLanes]) - g,
+                     d2 = Load(&target[2][j * kLanes]) - b;
+        const Floats e = d0 * d0 + d1 * d1 + d2 * d2;
+        const Ints nearer = e < best[j];
+        best[j] = nearer ? e : best[j];
+        index[j] = nearer ? Ints{} + c : index[j];
+      }
+    }
+    for (int k = 0; k < kAbsStates; ++k) {
+      const int state = kA1 + k, j = k / kLanes, lane = k % kLanes, c = index[j][lane];
+      colour[k] = c;
+      next[state] = before[k] + step + best[j][lane];
+      float out[3];
+      for (int i = 0; i < 3; ++i) out[i] = (target[i][k] - rgb_[i][c]) * carry_;
+      next_carry.Set(state, out);
+    }
+  }
+
+  // The state an absolute state other than kA1 goes on from.
+  static int Predecessor(int state, bool a4_from_a3) {
+    return state == kA4 ? (a4_from_a3 ? kA3 : kA7) : state - 1;
+  }
+
+  // The cheapest state a run may end in after pixel x: of the encoded
+  // ones the first of the cheapest, found in lane sets side by side, each
+  // set waiting on its own comparisons only.
   void PickEnd(int x, const std::array<float, kStates>& cost,
                const Carries& carry, float& end_cost, Vec3& end_carry) {
+    constexpr int kSets = 4;
+    Floats least[kSets];
+    Ints at[kSets], index[kSets];
+    for (int j = 0; j < kSets; ++j) {
+      least[j] = Splat(kInf), at[j] = index[j] = Lanes() + j * kLanes;
+    }
+    for (int s = 0; s < kPairs; s += kSets * kLanes) {
+      for (int j = 0; j < kSets; ++j) {
+        const Floats v = Load(&cost[s + j * kLanes]);
+        const Ints lower = v < least[j];
+        least[j] = lower ? v : least[j];
+        at[j] = lower ? index[j] : at[j];
+        index[j] += kSets * kLanes;
+      }
+    }
     int best = kA4;
     float best_cost = cost[kA4];
-    for (int s = 0; s < kPairs; ++s) {
-      if (cost[s] < best_cost) best_cost = cost[s], best = s;
+    int first = kPairs;
+    float lowest = kInf;
+    for (int j = 0; j < kSets; ++j) {
+      for (int k = 0; k < kLanes; ++k) {
+        if (least[j][k] < lowest || (least[j][k] == lowest && at[j][k] < first)) {
+          lowest = least[j][k], first = at[j][k];
+        }
+      }
     }
+    if (lowest < best_cost) best_cost = lowest, best = first;
     if (cost[kA6] + costs_.pad < best_cost) best_cost = cost[kA6] + costs_.pad, best = kA6;
     end_state_[x] = static_cast<uint16_t>(best);
     end_cost = best_cost;
@@ -241,7 +381,7 @@ class RowSearch {
       bool starts;
       if (s < kPairs) {
         indices_[x] = ColourOf(x, s);
-        starts = from_new_[size_t(x) * kPairs + s];
+        starts = (from_new_[size_t(x) * kPaletteColours + (s >> 4)] >> (s & 15)) & 1;
       } else {
         indices_[x] = abs_colour_[size_t(x) * kAbsStates + (s - kPairs)];
         starts = s == kA1;
@@ -263,13 +403,13 @@ class RowSearch {
   bool dither_;
   float carry_;
   const uint8_t* flat_;
-  std::vector<uint8_t> from_new_;    // per pixel and encoded state: a run starts here
+  // Per pixel, a bit for each encoded state (by blocks of 16): a run
+  // starts here.
+  std::vector<uint16_t> from_new_;
   std::vector<uint8_t> a4_from_a3_;  // per pixel: kA4 came from kA3, not kA7
   std::vector<uint16_t> end_state_;  // per pixel: the state the best run ending there is in
   std::vector<uint8_t> abs_colour_;  // per pixel and absolute state: its colour
-  // Per layout (pixel x even or odd), each encoded state's colour, a
-  // channel to an array.
-  std::array<std::array<std::array<float, kPairs>, 3>, 2> state_rgb_;
+  float rgb_[3][kPaletteColours];    // the colours, a channel to an array
   std::vector<uint8_t> indices_;
   std::vector<Span> runs_;
 };
