@@ -13,6 +13,23 @@ TEST(TextTest, UpperCaseChangesOnlyAToZ) {
   EXPECT_EQ(UpperCase("`@[{\x81\x84\xa4"), "`@[{\x81\x84\xa4");
 }
 
+// Every byte, at each place in the eight bytes taken at a time: only a-z
+// change, as Python's bytes.upper() changes them.
+TEST(TextTest, UpperCaseInPlaceChangesOnlyAToZAtAnyPlace) {
+  Text all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  for (size_t shift = 0; shift < 8; ++shift) {
+    Text text = Text(shift, '.') + all + all;
+    UpperCaseInPlace(text);
+    ASSERT_EQ(text.size(), shift + 512);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto in = static_cast<unsigned char>(i < shift ? '.' : all[(i - shift) % 256]);
+      const unsigned char out = in >= 'a' && in <= 'z' ? in - 'a' + 'A' : in;
+      ASSERT_EQ(static_cast<unsigned char>(text[i]), out) << "byte " << int(in) << " shift " << shift;
+    }
+  }
+}
+
 TEST(TextTest, TrimSpacesRemovesOnlySpaces) {
   const struct { Text in, out; } cases[] = {
       {"  A B  ", "A B"}, {"\tA\t", "\tA\t"}, {"   ", ""}, {"", ""}, {"A", "A"},

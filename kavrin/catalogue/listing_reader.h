@@ -1,6 +1,8 @@
 #pragma once
 // Listing the logo archive and reading the listing into the catalogue.
 
+#include <string_view>
+
 #include "kavrin/platform/console.h"
 #include "kavrin/platform/services.h"
 #include "kavrin/run/run_state.h"
@@ -27,7 +29,7 @@ struct ListingLine {
 
 // Pure. 5 for an archive line whose dash is its last character (and for a
 // name too long to pad within the text limit).
-ListingLine ClassifyLine(const Text& upper_line);
+ListingLine ClassifyLine(std::string_view upper_line);
 
 // What taking one line did to the catalogue and the remembered logo.
 enum class LineEffect {

@@ -1,10 +1,25 @@
 #include "kavrin/platform/line_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dos/dos_error.h"
 
 namespace kavrin {
+namespace {
+
+// The first CR, NUL or Ctrl-Z in [begin, end), else end: the CR found
+// first, the other two looked for only in front of it.
+const char* MarkIn(const char* begin, const char* end) {
+  const char* mark = end;
+  for (const char c : {'\r', '\0', kCtrlZ}) {
+    const void* found = std::memchr(begin, c, static_cast<size_t>(mark - begin));
+    if (found != nullptr) mark = static_cast<const char*>(found);
+  }
+  return mark;
+}
+
+}  // namespace
 
 int LineReader::Peek() {
   if (pos_ == size_ && !eof_) {
@@ -32,8 +47,7 @@ Text LineReader::ReadLine() {
   while (Peek() >= 0) {
     const char* begin = buffer_ + pos_;
     const char* end = buffer_ + size_;
-    const char* mark = begin;
-    while (mark != end && *mark != '\r' && *mark != '\0' && *mark != kCtrlZ) ++mark;
+    const char* mark = MarkIn(begin, end);
     const auto stretch = static_cast<size_t>(mark - begin);
     const size_t room = static_cast<size_t>(kMaxTextLength) - line.size();
     line.append(begin, std::min(stretch, room));
