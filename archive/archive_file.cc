@@ -130,13 +130,16 @@ void RemoveJournal(const std::string& path) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, HostOp::kDelete);
 }
 
+// A piece at a time through one buffer: the bytes it vouches for are a
+// central directory, which grows with the members.
 uint32_t CrcOf(int fd, uint64_t from, uint64_t to) {
   uint32_t crc = 0;
+  std::string piece(static_cast<size_t>(std::min<uint64_t>(kCrcPiece, to - from)), '\0');
   for (uint64_t at = from; at < to;) {
-    const std::string piece =
-        ReadAt(fd, static_cast<size_t>(std::min<uint64_t>(kCrcPiece, to - at)), at);
-    crc = Crc32(piece, crc);
-    at += piece.size();
+    const auto length = static_cast<size_t>(std::min<uint64_t>(piece.size(), to - at));
+    ReadAt(fd, piece.data(), length, at);
+    crc = Crc32(std::string_view(piece).substr(0, length), crc);
+    at += length;
   }
   return crc;
 }
@@ -274,15 +277,15 @@ void ArchiveFile::ReplaceTail(uint64_t kept_from, uint64_t offset, const std::st
   Naming("commenting", message_name_, [&] {
     if (access_ != Access::kUpdate || kept_from > offset) ThrowDos(dos::kIllegalFunctionCall);
     const struct stat st = StatOf(fd_);
-    const std::string end =
-        ReadAt(fd_, static_cast<size_t>(static_cast<uint64_t>(st.st_size) - kept_from), kept_from);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (offset > size) ThrowDos(dos::kIllegalFunctionCall);
     TailChange change;
     change.device = static_cast<uint64_t>(st.st_dev);
     change.inode = static_cast<uint64_t>(st.st_ino);
     change.kept_from = kept_from;
-    change.kept_crc = Crc32(std::string_view(end).substr(0, offset - kept_from));
+    change.kept_crc = CrcOf(fd_, kept_from, offset);
     change.offset = offset;
-    change.old_tail = end.substr(offset - kept_from);
+    change.old_tail = ReadAt(fd_, static_cast<size_t>(size - offset), offset);
     change.new_tail = new_tail;
     if (change.old_tail == change.new_tail) return;
 

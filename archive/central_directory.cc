@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::string_view kCentralSignature("PK\x01\x02", 4);
 constexpr std::string_view kLocalSignature("PK\x03\x04", 4);
-constexpr size_t kCentralHeaderSize = 46;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint32_t kSeeZip64 = 0xFFFFFFFF;
 
@@ -46,8 +45,7 @@ bool ReadEntry(std::string_view directory, size_t at, CentralEntry& entry, size_
   const std::string_view fixed = directory.substr(at, kCentralHeaderSize);
   const size_t name_length = Read16(fixed, 28);
   const size_t extra_length = Read16(fixed, 30);
-  const size_t comment_length = Read16(fixed, 32);
-  whole = kCentralHeaderSize + name_length + extra_length + comment_length;
+  whole = DeclaredCentralEntryLength(fixed);
   if (directory.size() - at < whole) return false;
   entry.flags = Read16(fixed, 8);
   entry.method = Read16(fixed, 10);
@@ -63,6 +61,17 @@ bool ReadEntry(std::string_view directory, size_t at, CentralEntry& entry, size_
 
 }  // namespace
 
+size_t DeclaredCentralEntryLength(std::string_view fixed) {
+  return kCentralHeaderSize + Read16(fixed, 28) + Read16(fixed, 30) + Read16(fixed, 32);
+}
+
+std::optional<size_t> CentralEntryLength(std::string_view bytes) {
+  CentralEntry entry;
+  size_t whole = 0;
+  if (!ReadEntry(bytes, 0, entry, whole)) return std::nullopt;
+  return whole;
+}
+
 std::optional<std::vector<size_t>> IndexCentralDirectory(std::string_view directory,
                                                          uint64_t count) {
   // Each entry takes at least its fixed part, so a count that cannot fit
@@ -72,11 +81,10 @@ std::optional<std::vector<size_t>> IndexCentralDirectory(std::string_view direct
   offsets.reserve(count);
   size_t at = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    CentralEntry entry;
-    size_t whole = 0;
-    if (!ReadEntry(directory, at, entry, whole)) return std::nullopt;
+    const std::optional<size_t> whole = CentralEntryLength(directory.substr(at));
+    if (!whole) return std::nullopt;
     offsets.push_back(at);
-    at += whole;
+    at += *whole;
   }
   return offsets;
 }

@@ -15,6 +15,7 @@ constexpr uint16_t kFlagEncrypted = 1 << 0;
 constexpr uint16_t kFlagDataDescriptor = 1 << 3;  // sizes and CRC follow the data
 constexpr uint16_t kFlagUtf8 = 1 << 11;
 constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kCentralHeaderSize = 46;
 
 struct CentralEntry {
   uint16_t flags = 0;
@@ -39,6 +40,13 @@ std::optional<std::vector<CentralEntry>> ParseCentralDirectory(std::string_view 
 // entries parses only those (CentralEntryAt).
 std::optional<std::vector<size_t>> IndexCentralDirectory(std::string_view directory,
                                                          uint64_t count);
+// The length of the entry that bytes start with, checked as
+// IndexCentralDirectory checks each; nullopt when it is damaged or does not
+// fit in bytes.
+std::optional<size_t> CentralEntryLength(std::string_view bytes);
+// The length the fixed part of an entry (its first kCentralHeaderSize
+// bytes) declares for the whole entry.
+size_t DeclaredCentralEntryLength(std::string_view fixed);
 // The entry at an offset that IndexCentralDirectory gave for directory.
 CentralEntry CentralEntryAt(std::string_view directory, size_t at);
 // Its stored name and its flags alone.

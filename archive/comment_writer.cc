@@ -17,7 +17,7 @@ void SetArchiveComment(const std::string& host_path, const Text& message_name,
     throw FileError("commenting", message_name, "comment longer than 65535 bytes");
   }
   ArchiveFile file(host_path, message_name, ArchiveFile::Access::kUpdate);
-  const ZipReader reader(file.fd(), message_name);
+  const ZipReader reader(file.fd(), message_name, ZipReader::Directory::kWalked);
   file.ReplaceTail(reader.directory_start(), reader.end_record_at(),
                    EndRecordWithComment(reader.end_record(), comment), hook);
 }

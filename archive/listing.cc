@@ -39,24 +39,24 @@ constexpr int ColumnStart(size_t index) {
   return start;
 }
 static_assert(ColumnStart(6) == listing::kCrcColumn, "the utility reads the CRC-32 there");
-
-// A field in its column, cut to the width, and the gap after it.
-void AppendField(Text& line, std::string_view text, const Column& column) {
-  const size_t shown = std::min<size_t>(text.size(), column.width);
-  const size_t fill = column.width - shown;
-  if (column.right) line.append(fill, ' ');
-  line.append(text.data(), shown);
-  if (!column.right) line.append(fill, ' ');
-  line.append(kGap, ' ');
-}
+static_assert(ColumnStart(kColumns.size()) - kGap < listing::kNameColumn,
+              "the last field ends before a space and the name");
 
 // One line from the fixed fields and the name, appended to out; the name
-// lands on listing::kNameColumn whatever the fields hold. A listing of many
-// members is mostly these lines, so nothing here allocates but out itself.
+// lands on listing::kNameColumn whatever the fields hold, each field in its
+// column cut to its width. A listing of many members is mostly these lines,
+// so the columns are laid out in one buffer of spaces, appended at once.
 void AppendRow(Text& out, const std::array<std::string_view, 7>& fields, std::string_view name) {
-  const size_t start = out.size();
-  for (size_t i = 0; i < kColumns.size(); ++i) AppendField(out, fields[i], kColumns[i]);
-  out.resize(start + listing::kNameColumn - 1, ' ');
+  std::array<char, listing::kNameColumn - 1> row;
+  row.fill(' ');
+  size_t at = 0;
+  for (size_t i = 0; i < kColumns.size(); ++i) {
+    const auto width = static_cast<size_t>(kColumns[i].width);
+    const size_t shown = std::min(fields[i].size(), width);
+    std::memcpy(row.data() + at + (kColumns[i].right ? width - shown : 0), fields[i].data(), shown);
+    at += width + kGap;
+  }
+  out.append(row.data(), row.size());
   out += name;
   out += kLineEnd;
 }
@@ -179,36 +179,87 @@ std::vector<MemberEntry> UnderDosNames(std::vector<MemberEntry> members) {
   return members;
 }
 
-void WriteListing(const Text& archive_line, const std::vector<MemberEntry>& members,
-                  const std::function<void(std::string_view)>& sink) {
-  // Handed on a piece at a time: the listing of a large archive is never
-  // held whole.
-  constexpr size_t kPiece = 64 * 1024;
-  Text out = archive_line;
-  out.reserve(kPiece + listing::kNameColumn + kMaxTextLength);
-  out += kLineEnd;
-  AppendRow(out, {"Length", "Method", "Size", "Ratio", "Date", "Time", "CRC-32"}, "Name");
-  AppendRule(out);
-  uint64_t total = 0;
-  uint64_t total_compressed = 0;
-  for (const MemberEntry& m : members) {
-    AppendMemberLine(out, m);
-    total += m.size;
-    total_compressed += m.compressed_size;
-    if (out.size() >= kPiece) {
-      sink(out);
-      out.clear();
+namespace {
+
+// Handed on a piece at a time: the listing of a large archive is never
+// held whole.
+class ListingWriter {
+ public:
+  ListingWriter(const Text& archive_line, const std::function<void(std::string_view)>& sink)
+      : sink_(sink), out_(archive_line) {
+    out_.reserve(kPiece + listing::kNameColumn + kMaxTextLength);
+    out_ += kLineEnd;
+    AppendRow(out_, {"Length", "Method", "Size", "Ratio", "Date", "Time", "CRC-32"}, "Name");
+    AppendRule(out_);
+  }
+
+  void Add(const MemberEntry& m) {
+    AppendMemberLine(out_, m);
+    total_ += m.size;
+    total_compressed_ += m.compressed_size;
+    ++count_;
+    if (out_.size() >= kPiece) {
+      sink_(out_);
+      out_.clear();
     }
   }
-  AppendRule(out);
-  const std::string count =
-      std::to_string(members.size()) + (members.size() == 1 ? " file" : " files");
-  Field size, compressed, ratio;
-  AppendRow(out,
-            {SizeField(size, total), "", SizeField(compressed, total_compressed),
-             RatioField(ratio, total, total_compressed), "", "", ""},
-            count);
-  sink(out);
+
+  void Finish() {
+    AppendRule(out_);
+    const std::string count = std::to_string(count_) + (count_ == 1 ? " file" : " files");
+    Field size, compressed, ratio;
+    AppendRow(out_,
+              {SizeField(size, total_), "", SizeField(compressed, total_compressed_),
+               RatioField(ratio, total_, total_compressed_), "", "", ""},
+              count);
+    sink_(out_);
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  const std::function<void(std::string_view)>& sink_;
+  Text out_;
+  uint64_t total_ = 0;
+  uint64_t total_compressed_ = 0;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
+void WriteListing(const Text& archive_line, const std::vector<MemberEntry>& members,
+                  const std::function<void(std::string_view)>& sink) {
+  ListingWriter writer(archive_line, sink);
+  for (const MemberEntry& m : members) writer.Add(m);
+  writer.Finish();
+}
+
+void WriteListing(const Text& archive_line, size_t count,
+                  const std::function<MemberEntry(size_t)>& member,
+                  const std::function<void(std::string_view)>& sink) {
+  ListingWriter writer(archive_line, sink);
+  OwnForms own(count);
+  size_t next = 0;
+  for (; next < count; ++next) {
+    MemberEntry m = member(next);
+    Text form = DosFormOf(m.name);
+    if (form.empty()) continue;
+    if (!own.Take(form)) break;
+    m.name = std::move(form);
+    writer.Add(m);
+  }
+  if (next < count) {
+    std::vector<Text> shown;
+    shown.reserve(count);
+    for (size_t i = 0; i < count; ++i) shown.push_back(member(i).name);
+    const std::vector<Text> dos = UniqueDosNames(shown);
+    for (; next < count; ++next) {
+      if (dos[next].empty()) continue;
+      MemberEntry m = member(next);
+      m.name = dos[next];
+      writer.Add(m);
+    }
+  }
+  writer.Finish();
 }
 
 Text FormatListing(const Text& archive_line, const std::vector<MemberEntry>& members) {

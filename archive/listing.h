@@ -46,5 +46,13 @@ Text FormatListing(const Text& archive_line, const std::vector<MemberEntry>& mem
 // The same, handed to sink in pieces of about 64 KB.
 void WriteListing(const Text& archive_line, const std::vector<MemberEntry>& members,
                   const std::function<void(std::string_view)>& sink);
+// The listing of count members under their DOS names, as
+// WriteListing(archive_line, UnderDosNames(members)) gives it, where
+// member(i) gives member i as shown. Members are asked for in archive order
+// and are held one at a time; only when a member needs a number (OwnForms)
+// is every shown name held, to work out the rest.
+void WriteListing(const Text& archive_line, size_t count,
+                  const std::function<MemberEntry(size_t)>& member,
+                  const std::function<void(std::string_view)>& sink);
 
 }  // namespace kavrin

@@ -152,6 +152,38 @@ TEST(UnderDosNames, ListsEachMemberOnceUnderItsDosName) {
   for (const Text& line : LinesOf(listing)) EXPECT_LT(line.size(), 100u);
 }
 
+// A listing made one member at a time is the one UnderDosNames gives:
+// whether a clash comes first, in the middle or last, whether a member has
+// no base, no form at all, or a form shaped like the number an earlier clash
+// would take.
+TEST(UnderDosNames, ListedOneMemberAtATimeAlike) {
+  std::vector<Text> many;
+  for (int i = 0; i < 1000; ++i) many.push_back("pic" + std::to_string(10000 + i) + ".rle");
+  many.push_back("PIC10005.RLE");
+  const std::vector<std::vector<Text>> tables = {
+      {},
+      {"a.rle", "b.rle", "c.rle"},
+      {"landscape1.rle", "landscape2.rle", "x.rle"},
+      {".rle", "a.rle", ".rle"},
+      {"a.rle", "A.RLE"},
+      {"landscape1.rle", "LANDSC~1.RLE", "landscape2.rle", "landscape3.rle"},
+      {"landscape1.rle", Text(65531, 'x') + ".rle", "pics\\", "..", "landscape2.rle",
+       "My Logo.rle"},
+      many,
+  };
+  for (const std::vector<Text>& names : tables) {
+    std::vector<MemberEntry> members;
+    for (size_t i = 0; i < names.size(); ++i) members.push_back(Member(names[i], 100 + i));
+    const Text archive_line = ArchiveLine("RLE.ZIP", "A.RLE", true);
+    Text one_at_a_time;
+    WriteListing(
+        archive_line, members.size(), [&](size_t i) { return members[i]; },
+        [&](std::string_view piece) { one_at_a_time += piece; });
+    EXPECT_EQ(one_at_a_time, FormatListing(archive_line, UnderDosNames(members)))
+        << names.size() << " members from " << (names.empty() ? "" : names[0]);
+  }
+}
+
 TEST(SizeField, FitsSevenColumns) {
   for (uint64_t size : {uint64_t{0}, uint64_t{9'999'999}, uint64_t{10'000'000},
                         uint64_t{99'999'999}, std::numeric_limits<uint64_t>::max()}) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -198,6 +200,29 @@ std::vector<Text> UniqueDosNames(const std::vector<Text>& shown_names) {
     if (HasBase(name)) own_forms.insert(name);
   NumberForms(names, [&](const Text& candidate) { return own_forms.count(candidate) > 0; });
   return names;
+}
+
+// Open addressing over at least a quarter more slots than members.
+OwnForms::OwnForms(size_t count) : slots_(std::bit_ceil(count + count / 4 + 1)) {}
+
+bool OwnForms::Take(std::string_view form) {
+  if (clashed_ || !HasBase(form) || taken_ + 1 >= slots_.size()) {
+    clashed_ = true;
+    return false;
+  }
+  const uint64_t fingerprint = std::max<uint64_t>(1, std::hash<std::string_view>{}(form));
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = fingerprint & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == fingerprint) {
+      clashed_ = true;
+      return false;
+    }
+    if (slots_[at] == 0) {
+      slots_[at] = fingerprint;
+      ++taken_;
+      return true;
+    }
+  }
 }
 
 std::vector<size_t> MembersNamed(std::span<const MemberName> members, const Text& request) {

@@ -4,6 +4,7 @@
 // component, and that is all the tools ever show or write.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -36,6 +37,25 @@ constexpr size_t kLongestName = 255;
 // ("LANDSC~1.RLE", "~2.RLE") that no member's own 8.3 form and no earlier
 // name is. "" where DosFormOf gives "".
 std::vector<Text> UniqueDosNames(const std::vector<Text>& shown_names);
+
+// UniqueDosNames one member at a time in archive order, as far as no
+// member needs a number: up to the first member whose form has no base or
+// is an earlier member's, each member's DOS name is its own form. Holds a
+// fingerprint of each form taken, not the forms; two forms of one
+// fingerprint count as the same, which only sends the caller to
+// UniqueDosNames early.
+class OwnForms {
+ public:
+  explicit OwnForms(size_t count);
+  // Whether form (DosFormOf a member's shown name, not "") is the member's
+  // DOS name, every earlier member's having been taken; false from then on.
+  bool Take(std::string_view form);
+
+ private:
+  std::vector<uint64_t> slots_;  // 0 where free
+  size_t taken_ = 0;
+  bool clashed_ = false;
+};
 
 // A member's names: as stored, as shown, and its name in UniqueDosNames.
 struct MemberName {

@@ -23,11 +23,12 @@ void Tell(const ToolContext& context, const ZipReader& reader) {
 }
 
 int List(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>&) {
-  const ZipReader reader(archive.host_path, archive.dos_path);
+  const ZipReader reader(archive.host_path, archive.dos_path, ZipReader::Directory::kWalked);
   Tell(context, reader);
   const Text line = ArchiveLine(archive.shown_name, reader.Comment(), reader.has_comment());
-  WriteListing(line, UnderDosNames(reader.Members()),
-               [&](std::string_view piece) { context.out << piece; });
+  WriteListing(
+      line, reader.size(), [&](size_t i) { return reader.Member(i); },
+      [&](std::string_view piece) { context.out << piece; });
   if (const int error = context.out.Flush(); error != 0) {
     throw FileError("listing", archive.dos_path,
                     "cannot write the listing: " +
@@ -37,7 +38,7 @@ int List(const ToolContext& context, const ArchiveRef& archive, const std::vecto
 }
 
 int Extract(const ToolContext& context, const ArchiveRef& archive, const std::vector<Text>& names) {
-  const ZipReader reader(archive.host_path, archive.dos_path);
+  const ZipReader reader(archive.host_path, archive.dos_path, ZipReader::Directory::kWalked);
   Tell(context, reader);
   Extractor extractor(context.fs, kTool, context.out, context.err);
   return extractor.Extract(reader, names) == 0 ? 0 : 1;

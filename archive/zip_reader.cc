@@ -33,16 +33,20 @@ std::tm DosTime(uint16_t date, uint16_t time) {
 
 }  // namespace
 
-ZipReader::ZipReader(int fd, const Text& message_name) : message_name_(message_name), fd_(fd) {
+ZipReader::ZipReader(int fd, const Text& message_name, Directory directory)
+    : message_name_(message_name), fd_(fd), mode_(directory) {
   ReadDirectory();
 }
 
-ZipReader::ZipReader(const std::string& host_path, const Text& message_name)
+// A walked directory is read again on each pass: the lock keeps our other
+// tools from changing it meanwhile.
+ZipReader::ZipReader(const std::string& host_path, const Text& message_name, Directory directory)
     : message_name_(message_name),
       file_(std::make_unique<ArchiveFile>(host_path, message_name, ArchiveFile::Access::kRead)),
-      fd_(file_->fd()) {
+      fd_(file_->fd()),
+      mode_(directory) {
   ReadDirectory();
-  file_->Unlock();
+  if (mode_ == Directory::kHeld) file_->Unlock();
 }
 
 // Most archives end in a short comment: the last kFirstLook bytes hold
@@ -98,37 +102,109 @@ bool ZipReader::ReadFrom(uint64_t at, std::string_view record_and_rest, uint64_t
   if (record->directory_offset > start) return false;
   std::string directory =
       start >= tail_at ? std::string(tail.substr(start - tail_at, record->directory_size))
-                       : ReadAt(fd_, record->directory_size, start);
-  std::optional<std::vector<size_t>> offsets = IndexCentralDirectory(directory, record->entries);
-  if (!offsets) return false;
-  directory_ = std::move(directory);
-  offsets_ = std::move(*offsets);
-  front_bytes_ = start - record->directory_offset;
+      : mode_ == Directory::kHeld ? ReadAt(fd_, record->directory_size, start)
+                                  : std::string();
   directory_start_ = start;
+  directory_size_ = record->directory_size;
+  if (mode_ == Directory::kHeld) {
+    std::optional<std::vector<size_t>> offsets = IndexCentralDirectory(directory, record->entries);
+    if (!offsets) return false;
+    directory_ = std::move(directory);
+    offsets_ = std::move(*offsets);
+  } else {
+    // A directory inside the tail already read is the first window.
+    window_ = std::move(directory);
+    window_at_ = 0;
+    if (!CheckWalked(record->entries)) return false;
+  }
+  count_ = record->entries;
+  front_bytes_ = start - record->directory_offset;
   end_record_at_ = at;
   end_record_ = record_and_rest.substr(0, kEndRecordSize);
   comment_ = Text(record_and_rest.substr(kEndRecordSize, record->comment_length));
   return true;
 }
 
+// Every entry is checked, and where each kStride-th starts is kept; nothing
+// else stays but the last window.
+bool ZipReader::CheckWalked(uint64_t count) {
+  if (count > directory_size_ / kCentralHeaderSize) return false;
+  strides_.clear();
+  strides_.reserve(count / kStride + 1);
+  uint64_t at = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (i % kStride == 0) strides_.push_back(at);
+    const std::optional<std::string_view> bytes = WalkedEntry(at);
+    if (!bytes || !CentralEntryLength(*bytes)) return false;
+    at += bytes->size();
+  }
+  cursor_index_ = 0;
+  cursor_at_ = 0;
+  return true;
+}
+
+std::string_view ZipReader::Window(uint64_t at, size_t length) const {
+  const uint64_t end = std::min<uint64_t>(directory_size_, at + length);
+  if (at < window_at_ || end > window_at_ + window_.size()) {
+    const auto size = static_cast<size_t>(
+        std::min<uint64_t>(directory_size_ - at, std::max<size_t>(length, kReadPiece)));
+    window_.resize(size);
+    ReadAt(fd_, window_.data(), size, directory_start_ + at);
+    window_at_ = at;
+  }
+  return std::string_view(window_).substr(static_cast<size_t>(at - window_at_),
+                                          static_cast<size_t>(end - at));
+}
+
+std::optional<std::string_view> ZipReader::WalkedEntry(uint64_t at) const {
+  const std::string_view fixed = Window(at, kCentralHeaderSize);
+  if (fixed.size() < kCentralHeaderSize) return std::nullopt;
+  const size_t length = DeclaredCentralEntryLength(fixed);
+  const std::string_view bytes = Window(at, length);
+  if (bytes.size() < length) return std::nullopt;
+  return bytes;
+}
+
+// A pass in archive order moves on one entry at a time; a jump starts from
+// the nearest kept place. Every entry was checked at opening, and only a
+// program that ignores the lock can have changed one since: an entry is
+// then read again only as far as the lengths it declares, which keeps its
+// fields within its bytes.
+std::string_view ZipReader::EntryBytes(uint64_t index) const {
+  if (mode_ == Directory::kHeld) return std::string_view(directory_).substr(offsets_[index]);
+  if (index < cursor_index_ || index / kStride > cursor_index_ / kStride) {
+    cursor_index_ = index / kStride * kStride;
+    cursor_at_ = strides_[index / kStride];
+  }
+  for (;;) {
+    const std::optional<std::string_view> bytes = WalkedEntry(cursor_at_);
+    if (!bytes) throw FileError("reading", message_name_, "the directory changed while it was read");
+    if (cursor_index_ == index) return *bytes;
+    cursor_at_ += bytes->size();
+    ++cursor_index_;
+  }
+}
+
 uint64_t ZipReader::LocalHeaderAt(uint64_t index) const {
   return entry(index).local_offset + front_bytes_;
 }
 
+MemberEntry ZipReader::Member(uint64_t index) const {
+  const CentralEntry e = entry(index);
+  MemberEntry m;
+  m.size = e.size;
+  m.compressed_size = e.compressed_size;
+  m.method = e.method;
+  m.crc = e.crc;
+  m.modified = DosTime(e.dos_date, e.dos_time);
+  m.name = ShownName(e.name, (e.flags & kFlagUtf8) != 0);
+  return m;
+}
+
 std::vector<MemberEntry> ZipReader::Members() const {
   std::vector<MemberEntry> members;
-  members.reserve(offsets_.size());
-  for (const size_t at : offsets_) {
-    const CentralEntry e = CentralEntryAt(directory_, at);
-    MemberEntry m;
-    m.size = e.size;
-    m.compressed_size = e.compressed_size;
-    m.method = e.method;
-    m.crc = e.crc;
-    m.modified = DosTime(e.dos_date, e.dos_time);
-    m.name = ShownName(e.name, (e.flags & kFlagUtf8) != 0);
-    members.push_back(std::move(m));
-  }
+  members.reserve(count_);
+  for (uint64_t i = 0; i < count_; ++i) members.push_back(Member(i));
   return members;
 }
 
@@ -139,18 +215,17 @@ std::vector<MemberName> ZipReader::MemberNames() const {
   members.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     members.push_back(
-        {Text(CentralNameAt(directory_, offsets_[i])), std::move(entries[i].name), dos[i]});
+        {Text(CentralNameAt(EntryBytes(i), 0)), std::move(entries[i].name), dos[i]});
   }
   return members;
 }
 
 std::vector<FoundMember> ZipReader::FindMembers(const Text& request) const {
   return kavrin::FindMembers(
-      offsets_.size(),
+      count_,
       [&](size_t i) {
-        const size_t at = offsets_[i];
-        return StoredName{CentralNameAt(directory_, at),
-                          (CentralFlagsAt(directory_, at) & kFlagUtf8) != 0};
+        const std::string_view bytes = EntryBytes(i);
+        return StoredName{CentralNameAt(bytes, 0), (CentralFlagsAt(bytes, 0) & kFlagUtf8) != 0};
       },
       request);
 }
@@ -158,9 +233,8 @@ std::vector<FoundMember> ZipReader::FindMembers(const Text& request) const {
 // Where the member's stored bytes start, once its local header has been
 // found where the directory says and agrees with it; the bytes must end
 // before the directory begins.
-uint64_t ZipReader::DataStart(uint64_t index, const Text& name) const {
-  const CentralEntry entry = this->entry(index);
-  const uint64_t at = LocalHeaderAt(index);
+uint64_t ZipReader::DataStart(const CentralEntry& entry, const Text& name) const {
+  const uint64_t at = entry.local_offset + front_bytes_;
   const auto header = at + kLocalHeaderSize <= directory_start_
                           ? ParseLocalHeader(ReadAt(fd_, kLocalHeaderSize, at))
                           : std::nullopt;
@@ -183,7 +257,7 @@ void ZipReader::ReadMember(uint64_t index, const Text& name,
   }
   const std::unique_ptr<MemberDecoder> decoder = DecoderFor(entry);
   if (!decoder) throw FileError("extracting", name, "compression method not supported");
-  const uint64_t data = Naming("reading", name, [&] { return DataStart(index, name); });
+  const uint64_t data = Naming("reading", name, [&] { return DataStart(entry, name); });
   uint64_t total = 0;
   uLong crc = crc32(0, nullptr, 0);
   const DataSink checked = [&](std::string_view piece) {

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "dos/file_error.h"
 #include "testing/raw_zip.h"
@@ -193,6 +196,68 @@ with zipfile.ZipFile('RLE.ZIP') as z:
     EXPECT_EQ(reader.MemberBytes(reader.size() - 1, "last"),
               std::string(static_cast<size_t>(c.members - 1), 'x'));
     close(fd);
+  }
+}
+
+// A walked directory reads as Python's zipfile reads it, as a held one
+// does: a directory many times the piece read at once, an entry longer than
+// a piece (a member comment of 65,535 bytes), entries asked for in archive
+// order and out of it, across the places a pass may start from. Damage to
+// an entry far past the first piece is refused as unzip refuses it.
+TEST(ArchiveShapes, WalkedDirectoriesReadAsHeldOnes) {
+  const TempFolder folder;
+  const testing::Run made = Python(folder.path(), R"(
+import zipfile
+with zipfile.ZipFile('RLE.ZIP', 'w') as z:
+    for i in range(700):
+        info = zipfile.ZipInfo('M%04d-' % i + 'x' * 90 + '.RLE')
+        if i == 300:
+            info.comment = bytes(65 + k % 26 for k in range(65535))
+        z.writestr(info, b'y' * (i % 50))
+with zipfile.ZipFile('RLE.ZIP') as z:
+    for i in z.infolist():
+        print(i.filename, i.file_size, '%08x' % i.CRC, len(i.comment))
+)");
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::vector<std::string> python;
+  for (size_t at = 0, nl; (nl = made.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+    python.push_back(made.out.substr(at, nl - at));
+  }
+  ASSERT_EQ(python.size(), 700u);
+  const auto view = [](const ZipReader& reader, uint64_t i) {
+    const CentralEntry e = reader.entry(i);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", e.crc);
+    return e.name + " " + std::to_string(e.size) + " " + crc + " " + std::to_string(e.comment.size());
+  };
+  const std::string name_of_650 = python[650].substr(0, python[650].find(' '));
+  for (const auto mode : {ZipReader::Directory::kHeld, ZipReader::Directory::kWalked}) {
+    SCOPED_TRACE(mode == ZipReader::Directory::kHeld ? "held" : "walked");
+    const ZipReader reader(folder.Path("RLE.ZIP"), "RLE.ZIP", mode);
+    ASSERT_EQ(reader.size(), 700u);
+    for (uint64_t i = 0; i < 700; ++i) EXPECT_EQ(view(reader, i), python[i]);
+    for (uint64_t k = 0; k < 700; ++k) {
+      const uint64_t i = k * 263 % 700;
+      ASSERT_EQ(view(reader, i), python[i]) << "out of order";
+    }
+    const std::vector<FoundMember> found = reader.FindMembers(name_of_650);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].index, 650u);
+    EXPECT_EQ(reader.MemberBytes(found[0].index, "M0650"), std::string(650 % 50, 'y'));
+    const std::vector<MemberEntry> members = reader.Members();
+    ASSERT_EQ(members.size(), 700u);
+    EXPECT_EQ(members[699].name + " " + std::to_string(members[699].size),
+              python[699].substr(0, python[699].find(' ', python[699].find(' ') + 1)));
+  }
+
+  std::string zip = folder.Read("RLE.ZIP");
+  const size_t entry = zip.rfind(name_of_650) - kCentralHeaderSize;
+  ASSERT_EQ(zip.substr(entry, 4), std::string("PK\x01\x02", 4));
+  zip[entry + 3] = 'X';
+  folder.Write("RLE.ZIP", zip);
+  EXPECT_NE(Shell(folder.path(), "unzip -tq RLE.ZIP").status, 0);
+  for (const auto mode : {ZipReader::Directory::kHeld, ZipReader::Directory::kWalked}) {
+    EXPECT_THROW(ZipReader(folder.Path("RLE.ZIP"), "RLE.ZIP", mode), FileError);
   }
 }
 
