@@ -259,6 +259,14 @@ bool FolderKeepsCase(const std::string& folder) {
   return (flags & FS_CASEFOLD_FL) == 0;
 }
 
+// A folder that host_cwd, free of links and dots, lies in by its very
+// spelling is free of them too: the drive a run is started in needs no
+// link resolved.
+bool IsCanonicalPart(const std::string& folder, const std::string& host_cwd) {
+  if (!host_cwd.starts_with(folder) || folder.empty() || folder.back() == '/') return folder == "/";
+  return host_cwd.size() == folder.size() || host_cwd[folder.size()] == '/';
+}
+
 std::string Canonical(const std::string& host_path) {
   std::unique_ptr<char, void (*)(void*)> real(realpath(host_path.c_str(), nullptr), free);
   return real ? std::string(real.get()) : host_path;
@@ -363,11 +371,11 @@ DriveMap DriveMap::FromEnvironment(char** envp, const std::string& host_cwd) {
     if (map.IsMapped(letter)) continue;  // the first entry wins, as getenv
     std::string value(entry.substr(kPrefix.size() + 2));
     if (value[0] != '/') value = JoinHost(host_cwd, value);
-    map.Map(letter, Canonical(value));
+    map.Map(letter, IsCanonicalPart(value, host_cwd) ? value : Canonical(value));
   }
   if (!map.IsMapped('C')) map.Map('C', host_cwd);
   map.utf8_names_ = HostTextIsUtf8(envp);
-  map.current_dir_ = PlaceInside(Canonical(map.Root('C')), Canonical(host_cwd), map.utf8_names_);
+  map.current_dir_ = PlaceInside(map.Root('C'), host_cwd, map.utf8_names_);
   return map;
 }
 

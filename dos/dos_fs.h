@@ -34,7 +34,8 @@ namespace kavrin {
 // value) maps any other letter.
 class DriveMap {
  public:
-  // From an environment block (as environ) and the host current folder.
+  // From an environment block (as environ) and the host current folder as
+  // getcwd gives it (absolute, no links, no dots).
   static DriveMap FromEnvironment(char** envp, const std::string& host_cwd);
   void Map(char letter, const std::string& host_root);
   // Host folder of a drive (upper-case letter); 68 when not mapped.

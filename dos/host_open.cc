@@ -77,7 +77,9 @@ int OpenPlainFile(const std::string& host_path, int flags, HostOp op) {
     close(fd);
     ThrowErrno(err, HostOp::kWrite);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // F_SETFL changes only the status flags (O_APPEND, O_DIRECT, O_NOATIME,
+  // O_NONBLOCK, O_ASYNC), which are what flags asked for at the open.
+  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 

@@ -8,8 +8,9 @@ namespace {
 // Walks the runs; rows count from the bottom, as they are stored.
 class RunReader {
  public:
-  RunReader(std::span<const uint8_t> data, size_t start, DecodedRle& out)
-      : data_(data), start_(start), out_(out) {}
+  // paint: the pixels are written into out's picture, else only checked.
+  RunReader(std::span<const uint8_t> data, size_t start, DecodedRle& out, bool paint)
+      : data_(data), start_(start), out_(out), paint_(paint) {}
 
   void Read() {
     while (out_.ok()) {
@@ -51,14 +52,14 @@ class RunReader {
     const RleHeader& h = out_.header;
     if (y_ >= h.height) return Fail(at, "a run past the last row");
     if (x_ + count > h.width) return Fail(at, "a run past the end of a row");
-    std::span<uint8_t> row = out_.picture.Row(h.height - 1 - y_);
+    uint8_t* row = paint_ ? out_.picture.Row(h.height - 1 - y_).data() + x_ : nullptr;
     for (int i = 0; i < count; ++i) {
       const uint8_t c = static_cast<uint8_t>(colour(i));
       if (c >= h.colours) {
         return Fail(at, "colour " + std::to_string(c) + " outside the palette of " +
                             std::to_string(h.colours));
       }
-      row[x_ + i] = c;
+      if (row != nullptr) row[i] = c;
     }
     x_ += count;
   }
@@ -88,14 +89,13 @@ class RunReader {
   std::span<const uint8_t> data_;
   size_t start_;
   DecodedRle& out_;
+  bool paint_;
   size_t pos_ = 0;
   int x_ = 0;
   int y_ = 0;
 };
 
-}  // namespace
-
-DecodedRle DecodeRle(std::span<const uint8_t> file) {
+DecodedRle Decode(std::span<const uint8_t> file, bool paint) {
   DecodedRle out;
   const RleHeaderCheck check = ParseRleHeader(file);
   out.header = check.header;
@@ -111,9 +111,15 @@ DecodedRle DecodeRle(std::span<const uint8_t> file) {
     return out;
   }
   const size_t size = h.data_size != 0 ? h.data_size : file.size() - h.data_offset;
-  out.picture = Picture(h.width, h.height);
-  RunReader(file.subspan(h.data_offset, size), h.data_offset, out).Read();
+  if (paint) out.picture = Picture(h.width, h.height);
+  RunReader(file.subspan(h.data_offset, size), h.data_offset, out, paint).Read();
   return out;
 }
+
+}  // namespace
+
+DecodedRle DecodeRle(std::span<const uint8_t> file) { return Decode(file, true); }
+
+std::string RleFault(std::span<const uint8_t> file) { return Decode(file, false).error; }
 
 }  // namespace kavrin

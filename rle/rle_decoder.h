@@ -19,5 +19,8 @@ struct DecodedRle {
 };
 
 DecodedRle DecodeRle(std::span<const uint8_t> file);
+// The same checks without making the picture: DecodeRle's error, "" for a
+// file it decodes.
+std::string RleFault(std::span<const uint8_t> file);
 
 }  // namespace kavrin

@@ -66,7 +66,9 @@ TEST(RleDecoderTest, DecodesEveryKindOfCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodedRle decoded = DecodeRle(FileWithRuns(c.width, c.height, c.data));
+    const Bytes file = FileWithRuns(c.width, c.height, c.data);
+    EXPECT_EQ(RleFault(file), "");
+    const DecodedRle decoded = DecodeRle(file);
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     EXPECT_EQ(Pixels(decoded.picture), c.pixels);
     EXPECT_EQ(decoded.header.palette[3], (Rgb{0x33, 0x33, 0x33}));
@@ -105,9 +107,11 @@ TEST(RleDecoderTest, AStreamThatDoesNotEndCleanlyIsAnErrorWithItsPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodedRle decoded = DecodeRle(FileWithRuns(c.width, c.height, c.data, c.declared));
+    const Bytes file = FileWithRuns(c.width, c.height, c.data, c.declared);
+    const DecodedRle decoded = DecodeRle(file);
     EXPECT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.error, c.error);
+    EXPECT_EQ(RleFault(file), c.error);
   }
 }
 
@@ -122,6 +126,7 @@ TEST(RleDecoderTest, AColourPastAShortPaletteIsAnError) {
   file[46] = 4;  // four colours used; the data offset still skips 16 entries
   const DecodedRle decoded = DecodeRle(file);
   EXPECT_EQ(decoded.error, "at byte 118: colour 4 outside the palette of 4");
+  EXPECT_EQ(RleFault(file), decoded.error);
 }
 
 TEST(RleDecoderTest, HeaderProblemsAreReportedAsTheyAre) {

@@ -148,28 +148,52 @@ bool RemoveIfRegular(int folder_fd, const char* name) {
 
 // Names are gathered first: removing entries while reading the folder may
 // make readdir skip or repeat some.
-void ClearEveryTemporary(int folder_fd) {
+std::vector<std::string> TemporariesIn(int folder_fd) {
+  std::vector<std::string> names;
   const int listing_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing_fd < 0) return;
+  if (listing_fd < 0) return names;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing_fd), closedir);
   if (!dir) {
     close(listing_fd);
-    return;
+    return names;
   }
-  std::vector<std::string> names;
   while (const dirent* entry = readdir(dir.get())) {
     if (IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
   }
-  for (const std::string& name : names) RemoveIfRegular(folder_fd, name.c_str());
+  return names;
 }
 
-// The writers' first names are looked up one by one; only when all are
-// there may a writer have gone on to others, and the folder is read.
-void ClearTemporaries(int folder_fd) {
-  uint32_t present = 0;
+bool IsFirstTemporaryName(const std::string& name) {
   for (uint32_t number = 0; number < kFirstTemporaryNames; ++number)
-    present += RemoveIfRegular(folder_fd, TemporaryName(number).c_str()) ? 1 : 0;
-  if (present == kFirstTemporaryNames) ClearEveryTemporary(folder_fd);
+    if (name == TemporaryName(number)) return true;
+  return false;
+}
+
+// The writers' first names are removed; the others of the pattern only
+// when all those are there, as a writer takes another name only then. The
+// first names are looked up one by one where that costs less than reading
+// the folder, which is then read only when they are all there.
+void ClearTemporaries(int folder_fd) {
+  struct stat folder;
+  const bool read_first = fstat(folder_fd, &folder) != 0 ||
+      !ProbingBeatsReading(kFirstTemporaryNames, static_cast<uint64_t>(folder.st_size));
+  uint32_t present = 0;
+  std::vector<std::string> others;
+  if (read_first) {
+    for (std::string& name : TemporariesIn(folder_fd)) {
+      if (!IsFirstTemporaryName(name)) {
+        others.push_back(std::move(name));
+      } else if (RemoveIfRegular(folder_fd, name.c_str())) {
+        ++present;
+      }
+    }
+  } else {
+    for (uint32_t number = 0; number < kFirstTemporaryNames; ++number)
+      present += RemoveIfRegular(folder_fd, TemporaryName(number).c_str()) ? 1 : 0;
+    if (present == kFirstTemporaryNames) others = TemporariesIn(folder_fd);
+  }
+  if (present < kFirstTemporaryNames) return;
+  for (const std::string& name : others) RemoveIfRegular(folder_fd, name.c_str());
 }
 
 }  // namespace

@@ -212,12 +212,28 @@ TEST_F(HostTurnsTest, AKilledRunGivesUpItsTurnOnceItsCommandsEnd) {
   EXPECT_EQ(CodeOf([&] { turns.Take({"\\WINDOWS\\", "."}, {}); }), 0);
 }
 
+// Files enough that a folder's temporary names are looked up one by one
+// rather than the folder read.
+void AddFillers(const TempFolder& drive, const std::string& folder) {
+  for (int i = 0; i < 1500; ++i) drive.Write(folder + "/F" + std::to_string(i) + ".DAT", "");
+}
+
+std::vector<std::string> NamesBesideFillers(const TempFolder& drive, const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : drive.Names(folder))
+    if (!(name[0] == 'F' && name.ends_with(".DAT"))) names.push_back(name);
+  return names;
+}
+
+// CUR is big and WINDOWS small: the names are looked up in one and read in
+// the other, to the same effect.
 TEST_F(HostTurnsTest, ClearsOnlyRegularTemporaryFilesInTheFoldersItHolds) {
+  AddFillers(drive_, "CUR");
   drive_.Write("outside", "the user's");
   for (const char* name : {"CUR/~KV00000.TMP", "CUR/~KV0000F.TMP", "WINDOWS/~KV00001.TMP",
-                           "CUR/~KV1A2B3.TMP", "CUR/~KV12345.RLE", "CUR/KV12345.TMP",
-                           "CUR/~KV123456.TMP", "WINDOWS/SYSTEM/~KV00002.TMP",
-                           "OTHER/~KV00003.TMP"})
+                           "CUR/~KV1A2B3.TMP", "WINDOWS/~KV1A2B3.TMP", "WINDOWS/~kv00002.tmp",
+                           "CUR/~KV12345.RLE", "CUR/KV12345.TMP", "CUR/~KV123456.TMP",
+                           "WINDOWS/SYSTEM/~KV00002.TMP", "OTHER/~KV00003.TMP"})
     drive_.Write(name, "left behind");
   drive_.MakeFolder("CUR/~KV00004.TMP");
   std::filesystem::create_symlink(drive_.Path("outside"), drive_.Path("CUR/~KV00005.TMP"));
@@ -226,11 +242,12 @@ TEST_F(HostTurnsTest, ClearsOnlyRegularTemporaryFilesInTheFoldersItHolds) {
   HostTurns turns = Turns();
   turns.Take({"\\WINDOWS\\", "."}, {});
   // A writer names its file ~KV1A2B3.TMP only when the first sixteen names
-  // are all taken; with them free, that one is not a writer's.
-  EXPECT_THAT(drive_.Names("CUR"),
+  // are all taken, and spells them in upper case; with them free, those
+  // are not a writer's.
+  EXPECT_THAT(NamesBesideFillers(drive_, "CUR"),
               ElementsAre("KV12345.TMP", "~KV00004.TMP", "~KV00005.TMP", "~KV00006.TMP",
                           "~KV12345.RLE", "~KV123456.TMP", "~KV1A2B3.TMP"));
-  EXPECT_THAT(drive_.Names("WINDOWS"), ElementsAre("RLE", "SYSTEM"));
+  EXPECT_THAT(drive_.Names("WINDOWS"), ElementsAre("RLE", "SYSTEM", "~KV1A2B3.TMP", "~kv00002.tmp"));
   EXPECT_THAT(drive_.Names("WINDOWS/SYSTEM"), ElementsAre("~KV00002.TMP"));
   EXPECT_THAT(drive_.Names("OTHER"), ElementsAre("~KV00003.TMP"));
   EXPECT_EQ(drive_.Read("outside"), "the user's");
@@ -239,21 +256,25 @@ TEST_F(HostTurnsTest, ClearsOnlyRegularTemporaryFilesInTheFoldersItHolds) {
 // What writers leave once the first names are all taken, in any letter
 // case as a FAT folder may show it, goes too.
 TEST_F(HostTurnsTest, WithTheFirstNamesAllTakenEveryTemporaryNameGoes) {
-  for (int n = 0; n < 16; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "CUR/~KV%05X.TMP", n);
-    if (n == 9) {
-      drive_.MakeFolder(name);
-    } else {
-      drive_.Write(name, "left behind");
+  AddFillers(drive_, "CUR");
+  for (const char* folder : {"CUR", "WINDOWS"}) {
+    for (int n = 0; n < 16; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s/~KV%05X.TMP", folder, n);
+      if (n == 9) {
+        drive_.MakeFolder(name);
+      } else {
+        drive_.Write(name, "left behind");
+      }
     }
+    drive_.Write(std::string(folder) + "/~KV1A2B3.TMP", "left behind");
+    drive_.Write(std::string(folder) + "/~kv1a2b4.tmp", "left behind");
+    drive_.Write(std::string(folder) + "/KEEP.TXT", "the user's");
   }
-  drive_.Write("CUR/~KV1A2B3.TMP", "left behind");
-  drive_.Write("CUR/~kv1a2b4.tmp", "left behind");
-  drive_.Write("CUR/KEEP.TXT", "the user's");
   HostTurns turns = Turns();
-  turns.Take({"."}, {});
-  EXPECT_THAT(drive_.Names("CUR"), ElementsAre("KEEP.TXT", "~KV00009.TMP"));
+  turns.Take({"\\WINDOWS\\", "."}, {});
+  EXPECT_THAT(NamesBesideFillers(drive_, "CUR"), ElementsAre("KEEP.TXT", "~KV00009.TMP"));
+  EXPECT_THAT(drive_.Names("WINDOWS"), ElementsAre("KEEP.TXT", "RLE", "~KV00009.TMP"));
 }
 
 TEST_F(HostTurnsTest, AFolderItDidNotGetIsNotCleared) {

@@ -14,7 +14,7 @@ namespace kavrin {
 void CheckPicture(const Text& name, Files& files) {
   const std::string file = files.ReadStart(name, kMaxLogoBytes + 1);
   const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
-  if (file.size() <= kMaxLogoBytes && DecodeRle(std::span(bytes, file.size())).ok()) return;
+  if (file.size() <= kMaxLogoBytes && RleFault(std::span(bytes, file.size())).empty()) return;
   files.Delete(name);
   ThrowDos(dos::kIllegalFunctionCall);
 }
