@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "logo/make/make_error.h"
 #include "testing/picture_fixtures.h"
@@ -132,30 +134,86 @@ double PsnrOf(const uint8_t* a, const uint8_t* b, size_t n) {
   return 10 * std::log10(255.0 * 255.0 * double(n) / std::max(sum, 1e-9));
 }
 
+// The source pixels under the central lobe of pixel i of a side of
+// `source` pixels resampled to `fitted`, centres aligned: reduced, those
+// whose centres lie within one reduction factor of its centre; enlarged,
+// the two it lies between.
+std::pair<int, int> Lobe(int source, int fitted, int i) {
+  int low = i, high = i;
+  if (fitted < source) {
+    const double factor = double(source) / fitted, centre = (i + 0.5) * factor - 0.5;
+    low = int(std::ceil(centre - factor));
+    high = int(std::floor(centre + factor));
+  } else if (fitted > source) {
+    low = int(std::floor((i + 0.5) * source / fitted - 0.5));
+    high = low + 1;
+  }
+  low = std::clamp(low, 0, source - 1);
+  return {low, std::clamp(high, low, source - 1)};
+}
+
+// Each byte of a 640x480 fit of a width x height source brought within
+// the source's values under its lobe.
+std::vector<uint8_t> WithinLobes(const uint8_t* fit, const uint8_t* source, int width, int height) {
+  std::vector<uint8_t> out(fit, fit + 640 * 480 * 3);
+  for (int y = 0; y < 480; ++y) {
+    const auto [top, bottom] = Lobe(height, 480, y);
+    for (int x = 0; x < 640; ++x) {
+      const auto [left, right] = Lobe(width, 640, x);
+      for (int c = 0; c < 3; ++c) {
+        uint8_t low = 255, high = 0;
+        for (int sy = top; sy <= bottom; ++sy) {
+          for (int sx = left; sx <= right; ++sx) {
+            const uint8_t v = source[(size_t(sy) * width + sx) * 3 + c];
+            low = std::min(low, v);
+            high = std::max(high, v);
+          }
+        }
+        uint8_t& v = out[(size_t(y) * 640 + x) * 3 + c];
+        v = std::clamp(v, low, high);
+      }
+    }
+  }
+  return out;
+}
+
 // Enlarged or reduced, a picture lands where Pillow's and ImageMagick's
 // Lanczos put it: pixel centres aligned, the edges in the middle of the
-// frame. Enlarging by corners instead moves them half a pixel.
-TEST(FitImageTest, ResizingMatchesPillowAndImageMagick) {
+// frame (enlarging by corners instead moves them half a pixel). And it
+// keeps to the colours under each pixel's central lobe, where the peers
+// ring: beside a hard edge their overshoot is a halo of new colours on
+// flat colour. So ours must stay within each lobe's colours, and match
+// the peers once theirs are brought within them too.
+TEST(FitImageTest, ResizingMatchesPillowAndImageMagickWithoutTheirRinging) {
   struct Case {
     const char* name;
-    double least_psnr;  // dB against each peer
+    int width, height;  // the source's
+    double least_psnr;  // dB against each peer brought within the lobes
   };
-  // The peers stand 63.5, 72.5 and 47.8 dB apart on these (they differ
-  // in their kernels' tails); enlarging by corners scores 44.2 on the
-  // edges and 36.5 on the waves.
-  const Case cases[] = {{"edges-small", 46}, {"edges-big", 65}, {"waves", 42}};
+  // The peers stand 63.5, 72.5, 47.8, 55.0 and 62.1 dB apart on these
+  // (70.7, 77.3, 48.1, 57.9, 66.6 within the lobes); as they are, with
+  // their ringing, ours is 40.8, 65.4, 45.9, 38.3 and 46.4 dB from the
+  // nearer of them.
+  const Case cases[] = {{"edges-small", 64, 48, 60},   {"edges-big", 1280, 960, 70},
+                        {"waves", 96, 72, 45},         {"shapes-small", 200, 150, 50},
+                        {"shapes-big", 1000, 750, 63}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RgbImage fitted =
-        LoadFitted(TestPicture(std::string(c.name) + ".png"), Fit::kContain, kBlue);
+    const std::string name = c.name;
+    const RgbImage fitted = LoadFitted(TestPicture(name + ".png"), Fit::kContain, kBlue);
+    const std::string source = TestPictures().Read(name + ".source.rgb");
+    ASSERT_EQ(source.size(), size_t(c.width) * c.height * 3);
+    const auto* pixels = reinterpret_cast<const uint8_t*>(source.data());
+    EXPECT_TRUE(WithinLobes(fitted.rgb.data(), pixels, c.width, c.height) == fitted.rgb);
     for (const char* peer : {"pillow", "magick"}) {
       SCOPED_TRACE(peer);
-      const std::string expected = TestPictures().Read(std::string(c.name) + "." + peer + ".rgb");
+      const std::string expected = TestPictures().Read(name + "." + peer + ".rgb");
       ASSERT_EQ(expected.size(), fitted.rgb.size());
       const auto* theirs = reinterpret_cast<const uint8_t*>(expected.data());
-      const double psnr = PsnrOf(fitted.rgb.data(), theirs, fitted.rgb.size());
-      EXPECT_GT(psnr, c.least_psnr);
-      if (c.name[0] != 'e') continue;
+      const std::vector<uint8_t> within = WithinLobes(theirs, pixels, c.width, c.height);
+      EXPECT_FALSE(within == std::vector<uint8_t>(theirs, theirs + expected.size()));
+      EXPECT_GT(PsnrOf(fitted.rgb.data(), within.data(), within.size()), c.least_psnr);
+      if (name.rfind("edges", 0) != 0) continue;
       for (const bool across : {true, false}) {
         EXPECT_NEAR(EdgeAt(fitted.rgb.data(), 100, 100, across), EdgeAt(theirs, 100, 100, across),
                     0.1)

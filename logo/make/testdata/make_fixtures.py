@@ -64,10 +64,14 @@ for name, (width, height), factor in [("icon32", (32, 32), 15), ("sprite", (100,
                                  max(top, 0) + min(height, 480)))))
 
 # The fit's geometry against two peers: sharp edges (a vertical one in red,
-# a horizontal one in green) and a smooth pattern, enlarged and reduced to
-# 640x480 by Pillow's Lanczos and by ImageMagick's, as raw RGB.
+# a horizontal one in green), a smooth pattern, and flat shapes with hard
+# edges and lines one pixel wide, enlarged and reduced to 640x480 by
+# Pillow's Lanczos and by ImageMagick's, as raw RGB, with the source's
+# pixels as raw RGB too.
 import math
 import subprocess
+
+from PIL import ImageDraw
 
 def edges(width, height):
     image = Image.new("RGB", (width, height))
@@ -82,9 +86,22 @@ def waves(width, height):
                    for y in range(height) for x in range(width)])
     return image
 
+def shapes(width, height):
+    image = Image.new("RGB", (width, height), (250, 248, 240))
+    draw = ImageDraw.Draw(image)
+    w, h = width / 40, height / 30
+    draw.rectangle((3 * w, 18 * h, 37 * w, 24 * h), fill=(30, 30, 30))
+    draw.ellipse((5 * w, 3 * h, 19 * w, 16 * h), fill=(200, 30, 40))
+    draw.ellipse((9 * w, 7 * h, 15 * w, 12 * h), fill=(250, 248, 240))
+    draw.line((24 * w, 2 * h, 24 * w, 16 * h), fill=(20, 60, 150))
+    draw.line((26 * w, 10 * h, 38 * w, 10 * h), fill=(240, 180, 20))
+    return image
+
 for name, image in [("edges-small", edges(64, 48)), ("edges-big", edges(1280, 960)),
-                    ("waves", waves(96, 72))]:
+                    ("waves", waves(96, 72)), ("shapes-small", shapes(200, 150)),
+                    ("shapes-big", shapes(1000, 750))]:
     image.save(f"{out}/{name}.png")
+    open(f"{out}/{name}.source.rgb", "wb").write(image.tobytes())
     open(f"{out}/{name}.pillow.rgb", "wb").write(
         image.resize((640, 480), Image.LANCZOS).tobytes())
     subprocess.run(["convert", f"{out}/{name}.png", "-filter", "Lanczos", "-resize", "640x480",
