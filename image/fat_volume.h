@@ -29,11 +29,20 @@ class FatVolume {
   virtual void CopyOutAs(const std::string& file, const std::string& host_path) const = 0;
   struct Attributes {
     std::vector<std::string> read_only;  // of the files asked for
+    std::set<std::string> missing;       // of the files asked for
     std::set<std::string> root;          // upper-case names in the root (long ones where given)
   };
-  // Of existing files, those carrying the read-only attribute; and what
-  // the root holds.
+  // Of the files asked for, those carrying the read-only attribute and
+  // those not there; and what the root holds.
   virtual Attributes Look(const std::vector<std::string>& files) const = 0;
+  // CopyOut(files, host_folder) and Look(look) in one go: side by side, where
+  // the tool underneath lets them.
+  virtual Attributes CopyOutAndLook(const std::vector<std::string>& files,
+                                    const std::string& host_folder,
+                                    const std::vector<std::string>& look) const {
+    CopyOut(files, host_folder);
+    return Look(look);
+  }
   virtual std::string Read(const std::string& file) const = 0;
   // Writes host files into a folder under their own names, which no file
   // there has.

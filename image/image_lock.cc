@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,24 @@ bool Holds(const std::string& pid, const struct stat& image, bool writing_only) 
   return holds;
 }
 
+// Whether another descriptor may have the file open for writing. The kernel
+// grants a lease only when none has: a read lease (on a read-only
+// descriptor) while nobody writes, a write lease (on ours for writing) while
+// nobody else has the file open at all. That takes a moment, where looking
+// through every process's descriptors takes milliseconds. The lease goes
+// again at once; one who opens the file meanwhile waits that moment, and
+// the SIGIO that tells us so is ignored. No lease (a file system without
+// them, a file of another user's): maybe.
+bool MaybeOpenForWriting(int fd, bool writable) {
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &saved);
+  const bool granted = fcntl(fd, F_SETLEASE, writable ? F_WRLCK : F_RDLCK) == 0;
+  if (granted) fcntl(fd, F_SETLEASE, F_UNLCK);
+  sigaction(SIGIO, &saved, nullptr);
+  return !granted;
+}
+
 }  // namespace
 
 std::string ProgramsHolding(const std::string& image_path, bool for_reading_too) {
@@ -100,7 +119,9 @@ ImageLock::ImageLock(const std::string& image_path, bool writable) {
   if (!OfdLock(fd(), type, kTurnByte, 1, /*wait=*/true))
     throw ImageError("cannot lock " + image_path + ": " + std::strerror(errno));
   const bool locked = OfdLock(fd(), type, 0, kTurnByte, /*wait=*/false);
-  const std::string writers = ProgramsHolding(image_path, /*for_reading_too=*/false);
+  const std::string writers = MaybeOpenForWriting(fd(), writable)
+                                  ? ProgramsHolding(image_path, /*for_reading_too=*/false)
+                                  : "";
   if (locked && writers.empty()) return;
   const std::string holders = writers.empty() ? ProgramsHolding(image_path, true) : writers;
   throw ImageError(image_path + " is in use by " +

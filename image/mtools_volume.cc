@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "dos/fd.h"
@@ -115,40 +116,49 @@ MtoolsVolume::MtoolsVolume(std::string image_path, uint64_t offset, int sync_fd)
       drive_(image_ + "@@" + std::to_string(offset)),
       sync_fd_(sync_fd) {}
 
-MtoolsVolume::Outcome MtoolsVolume::Mtools(const char* program,
-                                           const std::vector<std::string>& args) const {
+MtoolsVolume::Running MtoolsVolume::Start(const char* program,
+                                          const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {program, "-i", drive_};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env = MtoolsEnvironment();
-  int out_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw ImageError(std::string("pipe: ") + std::strerror(errno));
-  UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
-  // Errors are short; a memory file keeps them without a second pipe to drain.
-  UniqueFd err(memfd_create("mtools-errors", MFD_CLOEXEC));
+  // Memory files keep what it prints: no pipe to drain while another
+  // command runs beside it.
+  Running running{0, UniqueFd(memfd_create("mtools-output", MFD_CLOEXEC)),
+                  UniqueFd(memfd_create("mtools-errors", MFD_CLOEXEC))};
+  if (!running.out || !running.err)
+    throw ImageError(std::string("memfd_create: ") + std::strerror(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.get(), STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, running.out.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, running.err.get(), STDERR_FILENO);
   const SpawnSignalDefaults defaults(/*sigint_too=*/true, /*own_process_group=*/true);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, program, &actions, defaults.get(),
+  const int spawned = posix_spawnp(&running.pid, program, &actions, defaults.get(),
                                    Pointers(argv).data(), Pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0)
     throw ImageError(std::string("cannot run ") + program + " (GNU mtools): " +
                      std::strerror(spawned));
-  out_write = UniqueFd();
-  Outcome outcome{0, "", ""};
-  ReadAll(out_read.get(), outcome.out);
+  return running;
+}
+
+MtoolsVolume::Outcome MtoolsVolume::Finish(Running& running) const {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(running.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  lseek(err.get(), 0, SEEK_SET);
-  ReadAll(err.get(), outcome.err);
+  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ""};
+  lseek(running.out.get(), 0, SEEK_SET);
+  ReadAll(running.out.get(), outcome.out);
+  lseek(running.err.get(), 0, SEEK_SET);
+  ReadAll(running.err.get(), outcome.err);
   while (!outcome.err.empty() && outcome.err.back() == '\n') outcome.err.pop_back();
   return outcome;
+}
+
+MtoolsVolume::Outcome MtoolsVolume::Mtools(const char* program,
+                                           const std::vector<std::string>& args) const {
+  Running running = Start(program, args);
+  return Finish(running);
 }
 
 std::string MtoolsVolume::MustRun(const char* program, const std::vector<std::string>& args,
@@ -171,38 +181,91 @@ FolderFiles MtoolsVolume::List(const std::vector<std::string>& folders) const {
   return ParseMdirListing(outcome.out, folders, missing);
 }
 
-FatVolume::Attributes MtoolsVolume::Look(const std::vector<std::string>& files) const {
-  std::vector<std::string> args;
-  for (const std::string& f : files) args.push_back(MtoolsPath(f));
+namespace {
+
+std::vector<std::string> MtoolsPaths(const std::vector<std::string>& files) {
+  std::vector<std::string> paths;
+  for (const std::string& f : files) paths.push_back(MtoolsPath(f));
+  return paths;
+}
+
+}  // namespace
+
+std::vector<std::string> MtoolsVolume::LookArguments(const std::vector<std::string>& files) {
+  std::vector<std::string> args = MtoolsPaths(files);
   args.push_back("::/*");
-  std::istringstream lines(MustRun("mattrib", args, "read the attributes of", files.empty() ? "\\" : files.front()));
-  // One line a file, the files in the order asked, then the root's
-  // entries: the attribute letters, then the path.
+  return args;
+}
+
+FatVolume::Attributes MtoolsVolume::Looked(const std::vector<std::string>& files,
+                                           const Outcome& outcome) const {
   Attributes attributes;
+  attributes.missing = Missing(files, outcome.err);
+  if (outcome.status != 0 && attributes.missing.empty())
+    throw ImageError("cannot read the attributes of " + (files.empty() ? "\\" : files.front()) +
+                     " in " + image_ + " (mattrib: " + outcome.err + ")");
+  // One line a file found, in the order asked, then the root's entries:
+  // the attribute letters, then the path.
+  std::vector<std::string> found;
+  for (const std::string& f : files)
+    if (!attributes.missing.count(f)) found.push_back(f);
+  std::istringstream lines(outcome.out);
   size_t i = 0;
-  for (std::string line; std::getline(lines, line); ++i) {
+  for (std::string line; std::getline(lines, line);) {
     const size_t path = line.find("::");
     if (path == std::string::npos) continue;
-    if (i < files.size()) {
-      if (line.substr(0, path).find('R') != std::string::npos) attributes.read_only.push_back(files[i]);
+    if (i < found.size()) {
+      if (line.substr(0, path).find('R') != std::string::npos) attributes.read_only.push_back(found[i]);
     } else {
       attributes.root.insert(UpperCase(NameOf(DosPathOf(line.substr(path)))));
     }
+    ++i;
   }
   return attributes;
 }
 
-std::set<std::string> MtoolsVolume::CopyOut(const std::vector<std::string>& files,
-                                            const std::string& host_folder) const {
+FatVolume::Attributes MtoolsVolume::Look(const std::vector<std::string>& files) const {
+  return Looked(files, Mtools("mattrib", LookArguments(files)));
+}
+
+std::vector<std::string> MtoolsVolume::CopyOutArguments(const std::vector<std::string>& files,
+                                                        const std::string& host_folder) {
   std::vector<std::string> args = {"-n", "-m"};
   for (const std::string& f : files) args.push_back(MtoolsPath(f));
   args.push_back(host_folder + "/");
-  const Outcome outcome = Mtools("mcopy", args);
+  return args;
+}
+
+std::set<std::string> MtoolsVolume::CopiedOut(const std::vector<std::string>& files,
+                                              const Outcome& outcome) const {
   const std::set<std::string> missing = Missing(files, outcome.err);
   if (outcome.status != 0 && missing.empty())
     throw ImageError("cannot copy out " + files.front() + " from " + image_ + " (mcopy: " +
                      outcome.err + ")");
   return missing;
+}
+
+std::set<std::string> MtoolsVolume::CopyOut(const std::vector<std::string>& files,
+                                            const std::string& host_folder) const {
+  return CopiedOut(files, Mtools("mcopy", CopyOutArguments(files, host_folder)));
+}
+
+// Both only read the image: they run side by side.
+FatVolume::Attributes MtoolsVolume::CopyOutAndLook(const std::vector<std::string>& files,
+                                                   const std::string& host_folder,
+                                                   const std::vector<std::string>& look) const {
+  Running copy = Start("mcopy", CopyOutArguments(files, host_folder));
+  std::optional<Running> attrib;
+  try {
+    attrib.emplace(Start("mattrib", LookArguments(look)));
+  } catch (const ImageError&) {
+    Finish(copy);
+    throw;
+  }
+  const Outcome copied = Finish(copy);
+  const Outcome looked = Finish(*attrib);
+  CopiedOut(files, copied);
+  return Looked(look, looked);
 }
 
 void MtoolsVolume::CopyOutAs(const std::string& file, const std::string& host_path) const {

@@ -4,10 +4,13 @@
 // group of their own, so that a Ctrl-C or a hang-up meant for us never
 // stops one half way through its writes.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "dos/fd.h"
 #include "image/fat_volume.h"
 
 namespace kavrin {
@@ -34,6 +37,8 @@ class MtoolsVolume : public FatVolume {
                                 const std::string& host_folder) const override;
   void CopyOutAs(const std::string& file, const std::string& host_path) const override;
   Attributes Look(const std::vector<std::string>& files) const override;
+  Attributes CopyOutAndLook(const std::vector<std::string>& files, const std::string& host_folder,
+                            const std::vector<std::string>& look) const override;
   std::string Read(const std::string& file) const override;
   void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) override;
   void MakeFolder(const std::string& folder) override;
@@ -46,8 +51,20 @@ class MtoolsVolume : public FatVolume {
     int status;
     std::string out, err;
   };
-  // Runs an mtools program with -i IMAGE@@OFFSET and the arguments.
+  struct Running {
+    pid_t pid;
+    UniqueFd out, err;  // memory files for what it prints
+  };
+  // Starts an mtools program with -i IMAGE@@OFFSET and the arguments; waits
+  // for it. Mtools: both.
+  Running Start(const char* program, const std::vector<std::string>& args) const;
+  Outcome Finish(Running& running) const;
   Outcome Mtools(const char* program, const std::vector<std::string>& args) const;
+  static std::vector<std::string> CopyOutArguments(const std::vector<std::string>& files,
+                                                   const std::string& host_folder);
+  std::set<std::string> CopiedOut(const std::vector<std::string>& files, const Outcome& outcome) const;
+  static std::vector<std::string> LookArguments(const std::vector<std::string>& files);
+  Attributes Looked(const std::vector<std::string>& files, const Outcome& outcome) const;
   // The same; ImageError naming what and the path when it fails.
   std::string MustRun(const char* program, const std::vector<std::string>& args,
                       const std::string& what, const std::string& path) const;

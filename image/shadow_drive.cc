@@ -79,32 +79,24 @@ ShadowDrive::~ShadowDrive() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-// Two mtools commands, as a rule: one copy of the files with the journal's
-// names beside them (which tells which are there), one look at their
-// attributes and the root.
+// Two mtools commands side by side, as a rule: one copy of the files with
+// the journal's names beside them, one look at their attributes (which
+// also tells which are there) and at the root.
 void ShadowDrive::CopyOut(const std::vector<std::string>& files) {
   std::vector<std::string> asked = files;
   asked.insert(asked.end(), {kJournal, kJournalDraft});
-  std::set<std::string> missing = CopyOutBatches(asked);
-  present_.clear();
-  for (const std::string& f : asked)
-    if (!missing.count(f)) present_[FolderOf(f)].insert(NameOf(f));
-  std::vector<std::string> found;
-  for (const std::string& f : files)
-    if (!missing.count(f)) found.push_back(f);
-  Attributes attributes = volume_.Look(found);
+  Attributes attributes = CopyOutBatches(asked);
   if (writable_ && FinishOrUndo(volume_, attributes.root)) {
     std::filesystem::remove_all(root_ + "/out");
-    missing = CopyOutBatches(asked);
-    found.clear();
-    present_.clear();
-    for (const std::string& f : asked)
-      if (!missing.count(f)) present_[FolderOf(f)].insert(NameOf(f));
-    for (const std::string& f : files)
-      if (!missing.count(f)) found.push_back(f);
-    attributes = volume_.Look(found);
+    attributes = CopyOutBatches(asked);
   }
+  present_.clear();
+  for (const std::string& f : asked)
+    if (!attributes.missing.count(f)) present_[FolderOf(f)].insert(NameOf(f));
   present_["\\"].insert(attributes.root.begin(), attributes.root.end());
+  std::vector<std::string> found;
+  for (const std::string& f : files)
+    if (!attributes.missing.count(f)) found.push_back(f);
   MakeShadowFolders(files, found);
   for (const std::string& f : found) MoveIntoPlace(f);
   std::filesystem::remove_all(root_ + "/out");
@@ -112,8 +104,8 @@ void ShadowDrive::CopyOut(const std::vector<std::string>& files) {
 }
 
 // Batches of files no two of which share a name, each copied into a
-// staging folder of its own; the files not found.
-std::set<std::string> ShadowDrive::CopyOutBatches(const std::vector<std::string>& files) {
+// staging folder of its own; the first beside the look at all of them.
+ShadowDrive::Attributes ShadowDrive::CopyOutBatches(const std::vector<std::string>& files) {
   std::vector<std::vector<std::string>> batches;
   std::vector<std::set<std::string>> names;
   for (const std::string& f : files) {
@@ -123,15 +115,17 @@ std::set<std::string> ShadowDrive::CopyOutBatches(const std::vector<std::string>
     batches[b].push_back(f);
     names[b].insert(NameOf(f));
   }
-  std::set<std::string> missing;
+  Attributes attributes;
   for (size_t b = 0; b < batches.size(); ++b) {
     const std::string staging = root_ + "/out/" + std::to_string(b);
     std::filesystem::create_directories(staging);
-    const std::set<std::string> here = volume_.CopyOut(batches[b], staging);
-    missing.insert(here.begin(), here.end());
+    if (b == 0)
+      attributes = volume_.CopyOutAndLook(batches[b], staging, files);
+    else
+      volume_.CopyOut(batches[b], staging);
     for (const std::string& f : batches[b]) staged_[f] = staging + "/" + NameOf(f);
   }
-  return missing;
+  return attributes;
 }
 
 // The folders of the files, where the image has them: a folder that holds

@@ -51,7 +51,7 @@ class ShadowDrive {
   };
   using Attributes = FatVolume::Attributes;
   void CopyOut(const std::vector<std::string>& files);
-  std::set<std::string> CopyOutBatches(const std::vector<std::string>& files);
+  Attributes CopyOutBatches(const std::vector<std::string>& files);
   void MakeShadowFolders(const std::vector<std::string>& files, const std::vector<std::string>& found);
   void MoveIntoPlace(const std::string& file);
   void Record(const std::vector<std::string>& files, const std::vector<std::string>& read_only);

@@ -47,8 +47,10 @@ std::set<std::string> FakeFatVolume::CopyOut(const std::vector<std::string>& ask
 
 FatVolume::Attributes FakeFatVolume::Look(const std::vector<std::string>& asked) const {
   Attributes attributes;
-  for (const std::string& f : asked)
-    if (read_only.count(f)) attributes.read_only.push_back(f);
+  for (const std::string& f : asked) {
+    if (!files.count(f)) attributes.missing.insert(f);
+    else if (read_only.count(f)) attributes.read_only.push_back(f);
+  }
   const FolderFiles root = List({"\\"});
   if (root.count("\\")) attributes.root = root.at("\\");
   return attributes;
