@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <random>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "dos/fd.h"
 #include "dos/temporary_name.h"
@@ -133,6 +135,23 @@ void WriteDraft(FatVolume& volume, const std::vector<FileChange>& changes,
   volume.CopyIn(staged, "\\");
 }
 
+// The sync of all the new files' data waits for the disk: the caller's
+// clean-up goes on meanwhile.
+void SyncWhile(FatVolume& volume, const std::function<void()>& work) {
+  if (!work) return volume.Sync();
+  std::exception_ptr failed;
+  std::thread sync([&] {
+    try {
+      volume.Sync();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  work();
+  sync.join();
+  if (failed) std::rethrow_exception(failed);
+}
+
 }  // namespace
 
 std::string FormatJournal(const std::vector<JournalStep>& steps) {
@@ -184,7 +203,8 @@ bool FinishOrUndo(FatVolume& volume, const std::set<std::string>& root_files) {
 }
 
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
-                 const FolderFiles& present, const std::string& scratch_folder) {
+                 const FolderFiles& present, const std::string& scratch_folder,
+                 const std::function<void()>& while_syncing) {
   if (changes.empty()) return;
   const auto root = present.find("\\");
   MakeFolders(volume, changes, present);
@@ -192,7 +212,7 @@ void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
       Plan(changes, root == present.end() ? std::set<std::string>{} : root->second);
   try {
     WriteDraft(volume, changes, steps, scratch_folder);
-    volume.Sync();
+    SyncWhile(volume, while_syncing);
   } catch (const ImageError&) {
     Undo(volume, steps);
     throw;

@@ -19,6 +19,7 @@
 // file of the root with a temporary file's name when it is cut short,
 // then it).
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,7 +60,10 @@ struct FileChange {
 // present: the files of the root and of the targets' folders as they are;
 // scratch_folder: an empty host folder for the plan and the files under
 // their temporary names.
+// while_syncing (must not throw) runs while the new files are synced to the
+// image: from then on nothing is read from the host files.
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
-                 const FolderFiles& present, const std::string& scratch_folder);
+                 const FolderFiles& present, const std::string& scratch_folder,
+                 const std::function<void()>& while_syncing = nullptr);
 
 }  // namespace kavrin

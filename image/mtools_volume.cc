@@ -116,6 +116,19 @@ MtoolsVolume::MtoolsVolume(std::string image_path, uint64_t offset, int sync_fd)
       drive_(image_ + "@@" + std::to_string(offset)),
       sync_fd_(sync_fd) {}
 
+// Looked up in PATH once for all the run's commands of that program.
+const std::string& MtoolsVolume::ProgramPath(const char* program) const {
+  std::string& path = programs_[program];
+  if (!path.empty()) return path;
+  const char* search = getenv("PATH");
+  std::istringstream folders(search ? search : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return path = candidate;
+  }
+  return path = program;  // posix_spawn then says it is not found
+}
+
 MtoolsVolume::Running MtoolsVolume::Start(const char* program,
                                           const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {program, "-i", drive_};
@@ -133,8 +146,8 @@ MtoolsVolume::Running MtoolsVolume::Start(const char* program,
   posix_spawn_file_actions_adddup2(&actions, running.out.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, running.err.get(), STDERR_FILENO);
   const SpawnSignalDefaults defaults(/*sigint_too=*/true, /*own_process_group=*/true);
-  const int spawned = posix_spawnp(&running.pid, program, &actions, defaults.get(),
-                                   Pointers(argv).data(), Pointers(env).data());
+  const int spawned = posix_spawn(&running.pid, ProgramPath(program).c_str(), &actions,
+                                  defaults.get(), Pointers(argv).data(), Pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0)
     throw ImageError(std::string("cannot run ") + program + " (GNU mtools): " +

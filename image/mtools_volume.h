@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,12 @@ class MtoolsVolume : public FatVolume {
   std::string MustRun(const char* program, const std::vector<std::string>& args,
                       const std::string& what, const std::string& path) const;
 
+  const std::string& ProgramPath(const char* program) const;
+
   std::string image_;
   std::string drive_;  // IMAGE@@OFFSET
   int sync_fd_;
+  mutable std::map<std::string, std::string> programs_;  // name -> path
 };
 
 }  // namespace kavrin

@@ -201,7 +201,16 @@ void ShadowDrive::WriteBack() {
   }
   const std::string scratch = root_ + "/.change";
   std::filesystem::create_directory(scratch);
-  ApplyChange(volume_, changes, present_, scratch);
+  // Once the new files are in the image, the host copies are of no more
+  // use: they go while the image is synced.
+  ApplyChange(volume_, changes, present_, scratch, [this] {
+    std::vector<std::filesystem::path> entries;
+    std::error_code ignored;
+    for (std::filesystem::directory_iterator it(root_, ignored), end; !ignored && it != end;
+         it.increment(ignored))
+      entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries) std::filesystem::remove_all(entry, ignored);
+  });
 }
 
 }  // namespace kavrin
