@@ -49,7 +49,8 @@ class FatVolume {
   virtual void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) = 0;
   // Makes a folder that does not exist yet, in one that does.
   virtual void MakeFolder(const std::string& folder) = 0;
-  virtual void Remove(const std::string& file) = 0;
+  // Removes files, in one command.
+  virtual void Remove(const std::vector<std::string>& files) = 0;
   // Moves a file to a path in its folder or another; a file there is
   // replaced, in the same command.
   virtual void Move(const std::string& file, const std::string& target) = 0;

@@ -302,8 +302,8 @@ void MtoolsVolume::MakeFolder(const std::string& folder) {
   MustRun("mmd", {MtoolsPath(folder)}, "make the folder", folder);
 }
 
-void MtoolsVolume::Remove(const std::string& file) {
-  MustRun("mdel", {MtoolsPath(file)}, "remove", file);
+void MtoolsVolume::Remove(const std::vector<std::string>& files) {
+  MustRun("mdel", MtoolsPaths(files), "remove", files.front());
 }
 
 void MtoolsVolume::Move(const std::string& file, const std::string& target) {

@@ -43,7 +43,7 @@ class MtoolsVolume : public FatVolume {
   std::string Read(const std::string& file) const override;
   void CopyIn(const std::vector<std::string>& host_files, const std::string& folder) override;
   void MakeFolder(const std::string& folder) override;
-  void Remove(const std::string& file) override;
+  void Remove(const std::vector<std::string>& files) override;
   void Move(const std::string& file, const std::string& target) override;
   void Sync() override;
 

@@ -1,6 +1,7 @@
 #include "image/shadow_drive.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "image/image_error.h"
@@ -79,19 +81,19 @@ ShadowDrive::~ShadowDrive() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-// Two mtools commands side by side, as a rule: one copy of the files with
-// the journal's names beside them, one look at their attributes (which
-// also tells which are there) and at the root.
+// Two mtools commands side by side, as a rule: one copy of the files, one
+// look at their attributes (which also tells which are there) and at the
+// root (which tells whether a killed run left a journal).
 void ShadowDrive::CopyOut(const std::vector<std::string>& files) {
-  std::vector<std::string> asked = files;
-  asked.insert(asked.end(), {kJournal, kJournalDraft});
-  Attributes attributes = CopyOutBatches(asked);
-  if (writable_ && FinishOrUndo(volume_, attributes.root)) {
+  Attributes attributes = CopyOutBatches(files);
+  const std::string scratch = root_ + "/out/journal";
+  std::filesystem::create_directories(scratch);
+  if (writable_ && FinishOrUndo(volume_, attributes.root, scratch)) {
     std::filesystem::remove_all(root_ + "/out");
-    attributes = CopyOutBatches(asked);
+    attributes = CopyOutBatches(files);
   }
   present_.clear();
-  for (const std::string& f : asked)
+  for (const std::string& f : files)
     if (!attributes.missing.count(f)) present_[FolderOf(f)].insert(NameOf(f));
   present_["\\"].insert(attributes.root.begin(), attributes.root.end());
   std::vector<std::string> found;
@@ -169,9 +171,36 @@ void ShadowDrive::Record(const std::vector<std::string>& files,
       s.size = st.st_size;
       s.mtime = st.st_mtim;
       s.ctime = st.st_ctim;
+      s.original = UniqueFd(open(s.host_path.c_str(), O_RDONLY | O_CLOEXEC));
     }
-    files_.push_back(s);
+    files_.push_back(std::move(s));
   }
+}
+
+namespace {
+
+constexpr off_t kCompared = 1 << 20;  // larger files of equal size are not read twice
+
+std::optional<std::string> Contents(int fd) {
+  std::string bytes;
+  if (lseek(fd, 0, SEEK_SET) != 0 || ReadAll(fd, bytes) != 0) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+ShadowDrive::Likeness ShadowDrive::Compare(const Shadowed& file) const {
+  if (!file.existed) return Likeness::kOther;
+  struct stat now {};
+  if (!file.original || stat(file.host_path.c_str(), &now) != 0 || now.st_ino == file.inode)
+    return Likeness::kUnknown;  // written in place: what it held is gone
+  if (now.st_size != file.size) return Likeness::kOther;
+  if (now.st_size > kCompared) return Likeness::kUnknown;
+  UniqueFd current(open(file.host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  const std::optional<std::string> before = Contents(file.original.get());
+  const std::optional<std::string> after = current ? Contents(current.get()) : std::nullopt;
+  if (!before || !after) return Likeness::kUnknown;
+  return *before == *after ? Likeness::kSame : Likeness::kOther;
 }
 
 bool ShadowDrive::Changed(const Shadowed& file) const {
@@ -190,8 +219,15 @@ void ShadowDrive::WriteBack() {
   std::vector<FileChange> changes;
   for (const Shadowed& f : files_) {
     if (!Changed(f)) continue;
-    const bool exists = access(f.host_path.c_str(), F_OK) == 0;
-    changes.push_back({f.dos_path, exists ? f.host_path : ""});
+    if (access(f.host_path.c_str(), F_OK) != 0) {
+      changes.push_back({f.dos_path, "", false});
+      continue;
+    }
+    // Replaced by the very same bytes (WIN.COM of the picture it held):
+    // nothing to write.
+    const Likeness likeness = Compare(f);
+    if (likeness != Likeness::kSame)
+      changes.push_back({f.dos_path, f.host_path, likeness == Likeness::kOther});
   }
   if (changes.empty()) return;
   if (!writable_) {

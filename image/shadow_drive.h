@@ -9,11 +9,14 @@
 // not be written, comes out without write bits: every writer of the
 // project refuses it then, as it refuses a read-only host file.
 
+#include <sys/stat.h>
+
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dos/fd.h"
 #include "image/fat_volume.h"
 
 namespace kavrin {
@@ -48,7 +51,13 @@ class ShadowDrive {
     off_t size = 0;
     struct timespec mtime {};
     struct timespec ctime {};
+    UniqueFd original;  // what was copied out, even once replaced
   };
+  // A changed file against what the image holds: other bytes (or a file
+  // made), the same bytes, or not known (written in place, or too large to
+  // read again).
+  enum class Likeness { kOther, kSame, kUnknown };
+  Likeness Compare(const Shadowed& file) const;
   using Attributes = FatVolume::Attributes;
   void CopyOut(const std::vector<std::string>& files);
   Attributes CopyOutBatches(const std::vector<std::string>& files);

@@ -70,27 +70,35 @@ void FakeFatVolume::CopyIn(const std::vector<std::string>& host_files, const std
   for (const std::string& host : host_files) {
     const std::string path = (folder == "\\" ? "" : folder) + "\\" + host.substr(host.rfind('/') + 1);
     if (full) throw ImageError("cannot write " + path + " (mcopy: Disk full)");
-    calls.push_back("copy in " + path);
+    Record("copy in " + path);
     files[path] = HostRead(host);
   }
 }
 
 void FakeFatVolume::MakeFolder(const std::string& folder) {
-  calls.push_back("make folder " + folder);
+  Record("make folder " + folder);
   if (!folders.count(FolderOf(folder)) || folders.count(folder)) throw ImageError("cannot make " + folder);
   folders.insert(folder);
 }
 
-void FakeFatVolume::Remove(const std::string& file) {
-  calls.push_back("remove " + file);
-  if (!files.erase(file)) throw ImageError("cannot remove " + file);
+void FakeFatVolume::Remove(const std::vector<std::string>& asked) {
+  std::string call = "remove";
+  for (const std::string& f : asked) call += " " + f;
+  Record(call);
+  for (const std::string& f : asked)
+    if (!files.erase(f)) throw ImageError("cannot remove " + f);
 }
 
 void FakeFatVolume::Move(const std::string& file, const std::string& target) {
-  calls.push_back("move " + file + " " + target);
+  Record("move " + file + " " + target);
   const std::string bytes = Read(file);
   files.erase(file);
   files[target] = bytes;
+}
+
+void FakeFatVolume::Record(const std::string& call) {
+  if (killed_after && calls.size() >= *killed_after) throw Killed{};
+  calls.push_back(call);
 }
 
 }  // namespace kavrin::testing
