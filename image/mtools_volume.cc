@@ -1,8 +1,10 @@
 #include "image/mtools_volume.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,7 +178,11 @@ MtoolsVolume::Outcome MtoolsVolume::Mtools(const char* program,
 
 std::string MtoolsVolume::MustRun(const char* program, const std::vector<std::string>& args,
                                   const std::string& what, const std::string& path) const {
-  Outcome outcome = Mtools(program, args);
+  return Fail(program, Mtools(program, args), what, path);
+}
+
+std::string MtoolsVolume::Fail(const char* program, Outcome outcome, const std::string& what,
+                               const std::string& path) const {
   if (outcome.status == 0) return std::move(outcome.out);
   throw ImageError("cannot " + what + " " + path + " in " + image_ + " (" + program + ": " +
                    (outcome.err.empty() ? "exit code " + std::to_string(outcome.status)
@@ -295,7 +301,19 @@ void MtoolsVolume::CopyIn(const std::vector<std::string>& host_files, const std:
   args.insert(args.end(), host_files.begin(), host_files.end());
   args.push_back(MtoolsPath(folder == "\\" ? "\\" : folder + "\\"));
   const std::string first = host_files.front().substr(host_files.front().rfind('/') + 1);
-  MustRun("mcopy", args, "write", (folder == "\\" ? "" : folder) + "\\" + first);
+  Running running = Start("mcopy", args);
+  WriteOutMeanwhile(running);
+  Fail("mcopy", Finish(running), "write", (folder == "\\" ? "" : folder) + "\\" + first);
+}
+
+// The new files are synced once mcopy is done: their bytes start on their
+// way to the disk while it still writes, so that the sync waits for less.
+void MtoolsVolume::WriteOutMeanwhile(const Running& running) const {
+  UniqueFd child(static_cast<int>(syscall(SYS_pidfd_open, running.pid, 0)));
+  if (!child) return;
+  pollfd done{child.get(), POLLIN, 0};
+  while (poll(&done, 1, /*milliseconds=*/1) == 0)
+    sync_file_range(sync_fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void MtoolsVolume::MakeFolder(const std::string& folder) {

@@ -66,9 +66,13 @@ class MtoolsVolume : public FatVolume {
   std::set<std::string> CopiedOut(const std::vector<std::string>& files, const Outcome& outcome) const;
   static std::vector<std::string> LookArguments(const std::vector<std::string>& files);
   Attributes Looked(const std::vector<std::string>& files, const Outcome& outcome) const;
-  // The same; ImageError naming what and the path when it fails.
+  // The same; ImageError naming what and the path when it fails. Fail:
+  // that for an outcome; what it printed when it did not fail.
   std::string MustRun(const char* program, const std::vector<std::string>& args,
                       const std::string& what, const std::string& path) const;
+  std::string Fail(const char* program, Outcome outcome, const std::string& what,
+                   const std::string& path) const;
+  void WriteOutMeanwhile(const Running& running) const;
 
   const std::string& ProgramPath(const char* program) const;
 
