@@ -1,35 +1,63 @@
 #include "archive/central_directory.h"
 
+#include <optional>
+#include <string_view>
+
 #include "archive/little_endian.h"
 
 namespace kavrin {
 namespace {
 
-constexpr std::string_view kCentralSignature("PK\x01\x02", 4);
 constexpr std::string_view kLocalSignature("PK\x03\x04", 4);
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint32_t kSeeZip64 = 0xFFFFFFFF;
 
-// The ZIP64 extra field holds, in this order, those of size, compressed
-// size and local offset that are kSeeZip64 in the fixed fields.
-bool ApplyZip64Extra(std::string_view extra, CentralEntry& entry) {
+constexpr uint32_t kCentralSignatureValue = 0x02014B50;  // "PK\1\2", little-endian
+
+// Finds the ZIP64 block among the blocks of an extra field: false when a
+// block before it, or it, runs past the field. found tells whether there is
+// one; block is its data.
+bool FindZip64Block(std::string_view extra, bool& found, std::string_view& block) {
+  found = false;
   for (size_t at = 0; at + 4 <= extra.size();) {
     const uint16_t id = Read16(extra, at);
     const uint16_t length = Read16(extra, at + 2);
     if (at + 4 + length > extra.size()) return false;
     if (id == kZip64ExtraId) {
-      std::string_view field = extra.substr(at + 4, length);
-      for (uint64_t* value : {&entry.size, &entry.compressed_size, &entry.local_offset}) {
-        if (*value != kSeeZip64) continue;
-        if (field.size() < 8) return false;
-        *value = Read64(field, 0);
-        field.remove_prefix(8);
-      }
+      found = true;
+      block = extra.substr(at + 4, length);
       return true;
     }
     at += 4 + length;
   }
   return true;
+}
+
+// The ZIP64 extra field holds, in this order, those of size, compressed
+// size and local offset that are kSeeZip64 in the fixed fields.
+bool ApplyZip64Extra(std::string_view extra, CentralEntry& entry) {
+  bool found = false;
+  std::string_view field;
+  if (!FindZip64Block(extra, found, field)) return false;
+  if (!found) return true;
+  for (uint64_t* value : {&entry.size, &entry.compressed_size, &entry.local_offset}) {
+    if (*value != kSeeZip64) continue;
+    if (field.size() < 8) return false;
+    *value = Read64(field, 0);
+    field.remove_prefix(8);
+  }
+  return true;
+}
+
+// The fixed part of an entry that starts bytes, and the whole entry's
+// length, when both fit in bytes and the signature is there.
+std::optional<size_t> FittingEntry(std::string_view bytes) {
+  if (bytes.size() < kCentralHeaderSize || Read32(bytes, 0) != kCentralSignatureValue) {
+    return std::nullopt;
+  }
+  const size_t whole = DeclaredCentralEntryLength(bytes);
+  if (bytes.size() < whole) return std::nullopt;
+  return whole;
 }
 
 }  // namespace
@@ -39,24 +67,22 @@ namespace {
 // The entry at `at` but its name, and the length of its record; false when
 // it does not fit, lacks its signature or has a damaged ZIP64 field.
 bool ReadEntry(std::string_view directory, size_t at, CentralEntry& entry, size_t& whole) {
-  if (directory.size() - at < kCentralHeaderSize || directory.substr(at, 4) != kCentralSignature) {
-    return false;
-  }
-  const std::string_view fixed = directory.substr(at, kCentralHeaderSize);
-  const size_t name_length = Read16(fixed, 28);
-  const size_t extra_length = Read16(fixed, 30);
-  whole = DeclaredCentralEntryLength(fixed);
-  if (directory.size() - at < whole) return false;
-  entry.flags = Read16(fixed, 8);
-  entry.method = Read16(fixed, 10);
-  entry.dos_time = Read16(fixed, 12);
-  entry.dos_date = Read16(fixed, 14);
-  entry.crc = Read32(fixed, 16);
-  entry.compressed_size = Read32(fixed, 20);
-  entry.size = Read32(fixed, 24);
-  entry.local_offset = Read32(fixed, 42);
-  return ApplyZip64Extra(directory.substr(at + kCentralHeaderSize + name_length, extra_length),
-                         entry);
+  if (at > directory.size()) return false;
+  const std::string_view bytes = directory.substr(at);
+  const std::optional<size_t> fits = FittingEntry(bytes);
+  if (!fits) return false;
+  whole = *fits;
+  const size_t name_length = Read16(bytes, 28);
+  const size_t extra_length = Read16(bytes, 30);
+  entry.flags = Read16(bytes, 8);
+  entry.method = Read16(bytes, 10);
+  entry.dos_time = Read16(bytes, 12);
+  entry.dos_date = Read16(bytes, 14);
+  entry.crc = Read32(bytes, 16);
+  entry.compressed_size = Read32(bytes, 20);
+  entry.size = Read32(bytes, 24);
+  entry.local_offset = Read32(bytes, 42);
+  return ApplyZip64Extra(bytes.substr(kCentralHeaderSize + name_length, extra_length), entry);
 }
 
 }  // namespace
@@ -65,10 +91,22 @@ size_t DeclaredCentralEntryLength(std::string_view fixed) {
   return kCentralHeaderSize + Read16(fixed, 28) + Read16(fixed, 30) + Read16(fixed, 32);
 }
 
+// As ReadEntry checks an entry, without reading its fields: how many
+// values the ZIP64 block must hold is all that matters of them.
 std::optional<size_t> CentralEntryLength(std::string_view bytes) {
-  CentralEntry entry;
-  size_t whole = 0;
-  if (!ReadEntry(bytes, 0, entry, whole)) return std::nullopt;
+  const std::optional<size_t> whole = FittingEntry(bytes);
+  if (!whole) return std::nullopt;
+  bool found = false;
+  std::string_view block;
+  const size_t extra_at = kCentralHeaderSize + Read16(bytes, 28);
+  if (!FindZip64Block(bytes.substr(extra_at, Read16(bytes, 30)), found, block)) return std::nullopt;
+  if (found) {
+    size_t needed = 0;
+    for (const size_t field : {24, 20, 42}) {
+      if (Read32(bytes, field) == kSeeZip64) needed += 8;
+    }
+    if (block.size() < needed) return std::nullopt;
+  }
   return whole;
 }
 

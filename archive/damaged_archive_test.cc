@@ -46,7 +46,15 @@ void Put16(std::string& zip, size_t at, uint16_t value) {
 // Header fields, offsets from the start of each header.
 constexpr size_t kLocalFlags = 6, kLocalMethod = 8, kLocalCrc = 14, kLocalNameLength = 26,
                  kLocalExtraLength = 28;
-constexpr size_t kCentralFlags = 8, kCentralMethod = 10, kCentralCrc = 16;
+constexpr size_t kCentralFlags = 8, kCentralMethod = 10, kCentralCrc = 16, kCentralSize = 24,
+                 kCentralNameLength = 28, kCentralExtraLength = 30, kCentralFixed = 46;
+
+// Where the first block of the extra field of the central entry at `at`
+// starts: its id, then its length.
+size_t FirstExtraBlock(const std::string& zip, size_t at) {
+  EXPECT_GE(static_cast<unsigned char>(zip[at + kCentralExtraLength]), 4) << "zip wrote no extra";
+  return at + kCentralFixed + static_cast<unsigned char>(zip[at + kCentralNameLength]);
+}
 constexpr size_t kEndDirectoryOffset = 16;
 
 struct Damage {
@@ -101,6 +109,15 @@ const Damage kDamages[] = {
     {"bad end record", [](std::string& z, const Layout& at) { z[at.end + 1] = 'X'; }, true},
     {"directory offset off by one",
      [](std::string& z, const Layout& at) { z[at.end + kEndDirectoryOffset] += 1; }, true},
+    {"an extra block past the end of its field",
+     [](std::string& z, const Layout& at) { Put16(z, FirstExtraBlock(z, at.central) + 2, 0xFFFF); },
+     true},
+    {"a ZIP64 block too short for the size it stands for",
+     [](std::string& z, const Layout& at) {
+       Put16(z, FirstExtraBlock(z, at.central), 0x0001);
+       for (size_t i = 0; i < 4; ++i) z[at.central + kCentralSize + i] = '\xFF';
+     },
+     true},
     {"bad CRC",
      [](std::string& z, const Layout& at) {
        z[at.local + kLocalCrc] ^= 0x55;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <string_view>
 
 #include "archive/compression_methods.h"
@@ -42,23 +41,53 @@ static_assert(ColumnStart(6) == listing::kCrcColumn, "the utility reads the CRC-
 static_assert(ColumnStart(kColumns.size()) - kGap < listing::kNameColumn,
               "the last field ends before a space and the name");
 
-// One line from the fixed fields and the name, appended to out; the name
-// lands on listing::kNameColumn whatever the fields hold, each field in its
-// column cut to its width. A listing of many members is mostly these lines,
-// so the columns are laid out in one buffer of spaces, appended at once.
-void AppendRow(Text& out, const std::array<std::string_view, 7>& fields, std::string_view name) {
-  std::array<char, listing::kNameColumn - 1> row;
+// The columns of a line before its name, each field in its column cut to
+// its width; the name lands on listing::kNameColumn whatever the fields
+// hold. A listing of many members is mostly these lines: each is laid out
+// in one buffer of spaces and appended at once.
+using Row = std::array<char, listing::kNameColumn - 1>;
+
+Row BlankRow() {
+  Row row;
   row.fill(' ');
-  size_t at = 0;
-  for (size_t i = 0; i < kColumns.size(); ++i) {
-    const auto width = static_cast<size_t>(kColumns[i].width);
-    const size_t shown = std::min(fields[i].size(), width);
-    std::memcpy(row.data() + at + (kColumns[i].right ? width - shown : 0), fields[i].data(), shown);
-    at += width + kGap;
-  }
+  return row;
+}
+
+// Where column i starts in a row.
+constexpr size_t At(size_t i) { return static_cast<size_t>(ColumnStart(i) - 1); }
+constexpr size_t Width(size_t i) { return static_cast<size_t>(kColumns[i].width); }
+
+void Put(Row& row, size_t i, std::string_view text) {
+  const size_t shown = std::min(text.size(), Width(i));
+  std::memcpy(row.data() + At(i) + (kColumns[i].right ? Width(i) - shown : 0), text.data(), shown);
+}
+
+// The decimal digits of value, right-aligned in column i; they must fit.
+void PutDecimal(Row& row, size_t i, uint64_t value) {
+  char* end = row.data() + At(i) + Width(i);
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+}
+
+// Eight hex digits of value filling column i.
+void PutHex(Row& row, size_t i, uint32_t value) {
+  static_assert(Width(6) == 8);
+  char* at = row.data() + At(i);
+  for (int k = 0; k < 8; ++k) at[k] = "0123456789abcdef"[(value >> (28 - 4 * k)) & 0xF];
+}
+
+void AppendRow(Text& out, const Row& row, std::string_view name) {
   out.append(row.data(), row.size());
   out += name;
   out += kLineEnd;
+}
+
+void AppendRow(Text& out, const std::array<std::string_view, 7>& fields, std::string_view name) {
+  Row row = BlankRow();
+  for (size_t i = 0; i < kColumns.size(); ++i) Put(row, i, fields[i]);
+  AppendRow(out, row, name);
 }
 
 // Fields are made in small buffers of their own.
@@ -88,18 +117,6 @@ std::string_view RatioField(Field& field, uint64_t size, uint64_t compressed) {
   return {field.data(), static_cast<size_t>(p - field.data())};
 }
 
-// Two digits of each of three numbers, joined by sep: "mm-dd-yy", "hh:mm".
-std::string_view Pairs(Field& field, std::initializer_list<int> numbers, char sep) {
-  char* p = field.data();
-  for (const int n : numbers) {
-    if (p != field.data()) *p++ = sep;
-    const int two = ((n % 100) + 100) % 100;
-    *p++ = static_cast<char>('0' + two / 10);
-    *p++ = static_cast<char>('0' + two % 10);
-  }
-  return {field.data(), static_cast<size_t>(p - field.data())};
-}
-
 std::string_view SizeField(Field& field, uint64_t size) {
   if (size <= 9'999'999) return Digits(field, size);
   int exponent = 0;
@@ -119,15 +136,39 @@ void AppendRule(Text& out) {
   AppendRow(out, {"-------", "------", "-------", "-----", "--------", "-----", "--------"}, "----");
 }
 
+// Two digits of n (taken modulo 100) at row[at].
+void PutPair(Row& row, size_t at, int n) {
+  const int two = n >= 0 && n < 100 ? n : ((n % 100) + 100) % 100;
+  row[at] = static_cast<char>('0' + two / 10);
+  row[at + 1] = static_cast<char>('0' + two % 10);
+}
+
+// As SizeField: digits where they fit, else its short form.
+void PutSize(Row& row, size_t i, uint64_t size) {
+  if (size <= 9'999'999) return PutDecimal(row, i, size);
+  Field field;
+  Put(row, i, SizeField(field, size));
+}
+
+// Each field written in its place; the columns are those of AppendRow.
 void AppendMemberLine(Text& out, const MemberEntry& m) {
-  Field size, compressed, ratio, date, time, crc;
-  AppendRow(out,
-            {SizeField(size, m.size), method::ListedName(m.method),
-             SizeField(compressed, m.compressed_size), RatioField(ratio, m.size, m.compressed_size),
-             Pairs(date, {m.modified.tm_mon + 1, m.modified.tm_mday, m.modified.tm_year}, '-'),
-             Pairs(time, {m.modified.tm_hour, m.modified.tm_min}, ':'),
-             Digits(crc, m.crc, 16, listing::kCrcWidth)},
-            m.name);
+  static_assert(Width(4) == 8 && Width(5) == 5);
+  Row row = BlankRow();
+  PutSize(row, 0, m.size);
+  Put(row, 1, method::ListedName(m.method));
+  PutSize(row, 2, m.compressed_size);
+  Field ratio;
+  Put(row, 3, RatioField(ratio, m.size, m.compressed_size));
+  PutPair(row, At(4), m.modified.tm_mon + 1);
+  row[At(4) + 2] = '-';
+  PutPair(row, At(4) + 3, m.modified.tm_mday);
+  row[At(4) + 5] = '-';
+  PutPair(row, At(4) + 6, m.modified.tm_year);
+  PutPair(row, At(5), m.modified.tm_hour);
+  row[At(5) + 2] = ':';
+  PutPair(row, At(5) + 3, m.modified.tm_min);
+  PutHex(row, 6, m.crc);
+  AppendRow(out, row, m.name);
 }
 
 }  // namespace
@@ -234,29 +275,32 @@ void WriteListing(const Text& archive_line, const std::vector<MemberEntry>& memb
 }
 
 void WriteListing(const Text& archive_line, size_t count,
-                  const std::function<MemberEntry(size_t)>& member,
+                  const std::function<StoredMember(size_t)>& member,
                   const std::function<void(std::string_view)>& sink) {
   ListingWriter writer(archive_line, sink);
   OwnForms own(count);
   size_t next = 0;
   for (; next < count; ++next) {
-    MemberEntry m = member(next);
-    Text form = DosFormOf(m.name);
+    StoredMember m = member(next);
+    Text form = DosFormOfStored(m.name);
     if (form.empty()) continue;
     if (!own.Take(form)) break;
-    m.name = std::move(form);
-    writer.Add(m);
+    m.fields.name = std::move(form);
+    writer.Add(m.fields);
   }
   if (next < count) {
     std::vector<Text> shown;
     shown.reserve(count);
-    for (size_t i = 0; i < count; ++i) shown.push_back(member(i).name);
+    for (size_t i = 0; i < count; ++i) {
+      const StoredName name = member(i).name;
+      shown.push_back(ShownName(name.bytes, name.utf8));
+    }
     const std::vector<Text> dos = UniqueDosNames(shown);
     for (; next < count; ++next) {
       if (dos[next].empty()) continue;
-      MemberEntry m = member(next);
-      m.name = dos[next];
-      writer.Add(m);
+      StoredMember m = member(next);
+      m.fields.name = dos[next];
+      writer.Add(m.fields);
     }
   }
   writer.Finish();

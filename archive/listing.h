@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/member_names.h"
 #include "dos/listing_columns.h"
 #include "dos/text.h"
 
@@ -46,13 +47,19 @@ Text FormatListing(const Text& archive_line, const std::vector<MemberEntry>& mem
 // The same, handed to sink in pieces of about 64 KB.
 void WriteListing(const Text& archive_line, const std::vector<MemberEntry>& members,
                   const std::function<void(std::string_view)>& sink);
+// A member as its directory entry gives it: the fields of its line (no
+// name) and its name as stored.
+struct StoredMember {
+  MemberEntry fields;
+  StoredName name;
+};
 // The listing of count members under their DOS names, as
-// WriteListing(archive_line, UnderDosNames(members)) gives it, where
-// member(i) gives member i as shown. Members are asked for in archive order
-// and are held one at a time; only when a member needs a number (OwnForms)
-// is every shown name held, to work out the rest.
+// WriteListing(archive_line, UnderDosNames(members)) gives it for the
+// members under their shown names, where member(i) gives member i. Members
+// are asked for in archive order and held one at a time; only when one
+// needs a number (OwnForms) is every shown name held, to work out the rest.
 void WriteListing(const Text& archive_line, size_t count,
-                  const std::function<MemberEntry(size_t)>& member,
+                  const std::function<StoredMember(size_t)>& member,
                   const std::function<void(std::string_view)>& sink);
 
 }  // namespace kavrin

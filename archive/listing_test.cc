@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "archive/member_names.h"
 #include "kavrin/platform/value.h"
 
 namespace kavrin {
@@ -152,34 +153,42 @@ TEST(UnderDosNames, ListsEachMemberOnceUnderItsDosName) {
   for (const Text& line : LinesOf(listing)) EXPECT_LT(line.size(), 100u);
 }
 
-// A listing made one member at a time is the one UnderDosNames gives:
-// whether a clash comes first, in the middle or last, whether a member has
-// no base, no form at all, or a form shaped like the number an earlier clash
-// would take.
+// A listing made one member at a time from stored names is the one
+// UnderDosNames gives under the shown names: whether a clash comes first,
+// in the middle or last, whether a member has no base, no form at all, a
+// folder in its stored name, or a form shaped like the number an earlier
+// clash would take.
 TEST(UnderDosNames, ListedOneMemberAtATimeAlike) {
   std::vector<Text> many;
   for (int i = 0; i < 1000; ++i) many.push_back("pic" + std::to_string(10000 + i) + ".rle");
-  many.push_back("PIC10005.RLE");
+  many.push_back("pics/PIC10005.RLE");
   const std::vector<std::vector<Text>> tables = {
       {},
       {"a.rle", "b.rle", "c.rle"},
-      {"landscape1.rle", "landscape2.rle", "x.rle"},
+      {"landscape1.rle", "x/landscape2.rle", "x.rle"},
       {".rle", "a.rle", ".rle"},
       {"a.rle", "A.RLE"},
       {"landscape1.rle", "LANDSC~1.RLE", "landscape2.rle", "landscape3.rle"},
-      {"landscape1.rle", Text(65531, 'x') + ".rle", "pics\\", "..", "landscape2.rle",
-       "My Logo.rle"},
+      {"landscape1.rle", Text(65531, 'x') + ".rle", "pics/", "..", "C:landscape2.rle",
+       "My Logo.rle", "ctrl\x01.rle"},
       many,
   };
   for (const std::vector<Text>& names : tables) {
-    std::vector<MemberEntry> members;
-    for (size_t i = 0; i < names.size(); ++i) members.push_back(Member(names[i], 100 + i));
+    std::vector<MemberEntry> shown;
+    for (size_t i = 0; i < names.size(); ++i) {
+      shown.push_back(Member(ShownName(names[i], false), 100 + i));
+    }
     const Text archive_line = ArchiveLine("RLE.ZIP", "A.RLE", true);
     Text one_at_a_time;
     WriteListing(
-        archive_line, members.size(), [&](size_t i) { return members[i]; },
+        archive_line, names.size(),
+        [&](size_t i) {
+          StoredMember m{shown[i], StoredName{names[i], false}};
+          m.fields.name.clear();
+          return m;
+        },
         [&](std::string_view piece) { one_at_a_time += piece; });
-    EXPECT_EQ(one_at_a_time, FormatListing(archive_line, UnderDosNames(members)))
+    EXPECT_EQ(one_at_a_time, FormatListing(archive_line, UnderDosNames(shown)))
         << names.size() << " members from " << (names.empty() ? "" : names[0]);
   }
 }

@@ -331,6 +331,11 @@ std::unordered_map<size_t, Text> NamesAmong(size_t count,
 
 }  // namespace
 
+Text DosFormOfStored(const StoredName& name) {
+  const ShownParts shown(name.bytes, name.utf8);
+  return Text(FormOfShown(shown).view());
+}
+
 // One pass finds the members the request fits by stored or shown name,
 // and the first whose own form it is: that one keeps its form, as no
 // numbered name is ever a member's own form. Only a member found by its

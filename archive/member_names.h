@@ -87,6 +87,9 @@ struct StoredName {
   std::string_view bytes;
   bool utf8 = false;  // the archive marks it UTF-8
 };
+// DosFormOf(ShownName(name.bytes, name.utf8)), without making the shown
+// name.
+Text DosFormOfStored(const StoredName& name);
 // A member a request fits: its place in the archive and its names.
 struct FoundMember {
   size_t index;

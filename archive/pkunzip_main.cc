@@ -27,7 +27,7 @@ int List(const ToolContext& context, const ArchiveRef& archive, const std::vecto
   Tell(context, reader);
   const Text line = ArchiveLine(archive.shown_name, reader.Comment(), reader.has_comment());
   WriteListing(
-      line, reader.size(), [&](size_t i) { return reader.Member(i); },
+      line, reader.size(), [&](size_t i) { return reader.Stored(i); },
       [&](std::string_view piece) { context.out << piece; });
   if (const int error = context.out.Flush(); error != 0) {
     throw FileError("listing", archive.dos_path,

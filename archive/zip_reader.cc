@@ -152,17 +152,16 @@ std::string_view ZipReader::Window(uint64_t at, size_t length) const {
     ReadAt(fd_, window_.data(), size, directory_start_ + at);
     window_at_ = at;
   }
-  return std::string_view(window_).substr(static_cast<size_t>(at - window_at_),
-                                          static_cast<size_t>(end - at));
+  return std::string_view(window_).substr(static_cast<size_t>(at - window_at_));
 }
 
 std::optional<std::string_view> ZipReader::WalkedEntry(uint64_t at) const {
-  const std::string_view fixed = Window(at, kCentralHeaderSize);
-  if (fixed.size() < kCentralHeaderSize) return std::nullopt;
-  const size_t length = DeclaredCentralEntryLength(fixed);
-  const std::string_view bytes = Window(at, length);
+  std::string_view bytes = Window(at, kCentralHeaderSize);
+  if (bytes.size() < kCentralHeaderSize) return std::nullopt;
+  const size_t length = DeclaredCentralEntryLength(bytes);
+  if (bytes.size() < length) bytes = Window(at, length);
   if (bytes.size() < length) return std::nullopt;
-  return bytes;
+  return bytes.substr(0, length);
 }
 
 // A pass in archive order moves on one entry at a time; a jump starts from
@@ -189,16 +188,23 @@ uint64_t ZipReader::LocalHeaderAt(uint64_t index) const {
   return entry(index).local_offset + front_bytes_;
 }
 
-MemberEntry ZipReader::Member(uint64_t index) const {
-  const CentralEntry e = entry(index);
-  MemberEntry m;
-  m.size = e.size;
-  m.compressed_size = e.compressed_size;
-  m.method = e.method;
-  m.crc = e.crc;
-  m.modified = DosTime(e.dos_date, e.dos_time);
-  m.name = ShownName(e.name, (e.flags & kFlagUtf8) != 0);
+StoredMember ZipReader::Stored(uint64_t index) const {
+  const std::string_view bytes = EntryBytes(index);
+  const CentralEntry e = CentralEntryAt(bytes, 0);
+  StoredMember m;
+  m.fields.size = e.size;
+  m.fields.compressed_size = e.compressed_size;
+  m.fields.method = e.method;
+  m.fields.crc = e.crc;
+  m.fields.modified = DosTime(e.dos_date, e.dos_time);
+  m.name = {CentralNameAt(bytes, 0), (e.flags & kFlagUtf8) != 0};
   return m;
+}
+
+MemberEntry ZipReader::Member(uint64_t index) const {
+  StoredMember m = Stored(index);
+  m.fields.name = ShownName(m.name.bytes, m.name.utf8);
+  return m.fields;
 }
 
 std::vector<MemberEntry> ZipReader::Members() const {

@@ -51,6 +51,8 @@ class ZipReader {
   // The members in archive order, names as ShownName gives them.
   std::vector<MemberEntry> Members() const;
   MemberEntry Member(uint64_t index) const;
+  // The same with the name as stored; it stays valid until the next call.
+  StoredMember Stored(uint64_t index) const;
   // Each member's stored, shown and DOS name (UniqueDosNames), in archive
   // order: the names a request is matched against.
   std::vector<MemberName> MemberNames() const;
@@ -92,8 +94,8 @@ class ZipReader {
   // The bytes of a member's entry (held: and what follows it); a walked
   // one's stay valid until the next call.
   std::string_view EntryBytes(uint64_t index) const;
-  // Up to length bytes of a walked directory from its offset at, fewer only
-  // where it ends.
+  // The bytes of a walked directory from its offset at to the end of the
+  // piece read: at least length of them unless the directory ends first.
   std::string_view Window(uint64_t at, size_t length) const;
   // The bytes of the walked entry at offset at as long as it declares, or
   // nullopt when the directory ends first.
