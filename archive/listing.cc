@@ -278,13 +278,13 @@ void WriteListing(const Text& archive_line, size_t count,
                   const std::function<StoredMember(size_t)>& member,
                   const std::function<void(std::string_view)>& sink) {
   ListingWriter writer(archive_line, sink);
-  OwnForms own(count);
+  OwnForms own(count, [&](size_t i) { return DosFormOfStored(member(i).name); });
   size_t next = 0;
   for (; next < count; ++next) {
     StoredMember m = member(next);
     Text form = DosFormOfStored(m.name);
     if (form.empty()) continue;
-    if (!own.Take(form)) break;
+    if (!own.Take(next, form)) break;
     m.fields.name = std::move(form);
     writer.Add(m.fields);
   }

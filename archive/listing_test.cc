@@ -154,8 +154,8 @@ TEST(UnderDosNames, ListsEachMemberOnceUnderItsDosName) {
 }
 
 // A listing made one member at a time from stored names is the one
-// UnderDosNames gives under the shown names: whether a clash comes first,
-// in the middle or last, whether a member has no base, no form at all, a
+// UnderDosNames gives under the shown names: forms in rising order or not,
+// a clash first, in the middle or last, a member with no base, no form, a
 // folder in its stored name, or a form shaped like the number an earlier
 // clash would take.
 TEST(UnderDosNames, ListedOneMemberAtATimeAlike) {
@@ -165,6 +165,8 @@ TEST(UnderDosNames, ListedOneMemberAtATimeAlike) {
   const std::vector<std::vector<Text>> tables = {
       {},
       {"a.rle", "b.rle", "c.rle"},
+      {"c.rle", "b.rle", "a.rle"},
+      {"pics/", "b.rle", "c.rle", "a.rle", "d.rle", "c.rle"},
       {"landscape1.rle", "x/landscape2.rle", "x.rle"},
       {".rle", "a.rle", ".rle"},
       {"a.rle", "A.RLE"},

@@ -202,21 +202,39 @@ std::vector<Text> UniqueDosNames(const std::vector<Text>& shown_names) {
   return names;
 }
 
-// Open addressing over at least a quarter more slots than members.
-OwnForms::OwnForms(size_t count) : slots_(std::bit_ceil(count + count / 4 + 1)) {}
+OwnForms::OwnForms(size_t count, std::function<Text(size_t)> form_of)
+    : count_(count), form_of_(std::move(form_of)) {}
 
-bool OwnForms::Take(std::string_view form) {
-  if (clashed_ || !HasBase(form) || taken_ + 1 >= slots_.size()) {
+// A form above the last one differs from every earlier form. From the first
+// that is not, the earlier forms go into a table: open addressing over at
+// least a quarter more slots than members.
+bool OwnForms::Take(size_t index, std::string_view form) {
+  if (clashed_ || !HasBase(form)) {
     clashed_ = true;
     return false;
   }
+  if (slots_.empty()) {
+    if (last_.empty() || form > std::string_view(last_)) {
+      last_ = form;
+      return true;
+    }
+    slots_.resize(std::bit_ceil(count_ + count_ / 4 + 1));
+    for (size_t i = 0; i < index; ++i) {
+      const Text earlier = form_of_(i);
+      if (!earlier.empty()) Insert(earlier);
+    }
+  }
+  if (!Insert(form)) clashed_ = true;
+  return !clashed_;
+}
+
+// False when the form's fingerprint is there already.
+bool OwnForms::Insert(std::string_view form) {
+  if (taken_ + 1 >= slots_.size()) return false;
   const uint64_t fingerprint = std::max<uint64_t>(1, std::hash<std::string_view>{}(form));
   const size_t mask = slots_.size() - 1;
   for (size_t at = fingerprint & mask;; at = (at + 1) & mask) {
-    if (slots_[at] == fingerprint) {
-      clashed_ = true;
-      return false;
-    }
+    if (slots_[at] == fingerprint) return false;
     if (slots_[at] == 0) {
       slots_[at] = fingerprint;
       ++taken_;
@@ -338,7 +356,9 @@ Text DosFormOfStored(const StoredName& name) {
 
 // One pass finds the members the request fits by stored or shown name,
 // and the first whose own form it is: that one keeps its form, as no
-// numbered name is ever a member's own form. Only a member found by its
+// numbered name is ever a member's own form, and the pass ends there when
+// the request is not shaped like a numbered name, which only a member
+// keeping its form can then be. Only a member found by its
 // long name whose form an earlier one may hold, or a request shaped like
 // a numbered name, needs the numbering, and only within the forms that
 // could be numbered alike.
@@ -347,6 +367,9 @@ std::vector<FoundMember> FindMembers(size_t count,
                                      const Text& request) {
   const Text dos_request = UpperCase(Text(LastComponent(request)));
   const size_t room = ShortestRoom(count);
+  // The member that keeps the request as its form is the answer, alone,
+  // unless the request could also be a numbered name.
+  const bool own_form_decides = !CouldBeNumbered(dos_request);
   std::vector<Hit> hits;
   std::unordered_set<Text> groups;
   bool form_taken = false;
@@ -356,6 +379,9 @@ std::vector<FoundMember> FindMembers(size_t count,
     const Form held = FormOfShown(shown);
     const std::string_view form = held.view();
     const bool keeps_form = !form_taken && HasBase(form) && form == dos_request;
+    if (keeps_form && own_form_decides) {
+      return {{i, {Text(stored.bytes), ShownName(stored.bytes, stored.utf8), Text(form)}}};
+    }
     if (!keeps_form && stored.bytes != request && !shown.Is(request)) continue;
     form_taken = form_taken || keeps_form;
     // Only a member with no form at all, or the first to hold its form,

@@ -40,19 +40,26 @@ std::vector<Text> UniqueDosNames(const std::vector<Text>& shown_names);
 
 // UniqueDosNames one member at a time in archive order, as far as no
 // member needs a number: up to the first member whose form has no base or
-// is an earlier member's, each member's DOS name is its own form. Holds a
-// fingerprint of each form taken, not the forms; two forms of one
+// is an earlier member's, each member's DOS name is its own form. While the
+// forms come in rising order nothing is held but the last; from the first
+// that does not, a fingerprint of each, the earlier ones asked for again
+// through form_of(i) (DosFormOf member i's shown name). Two forms of one
 // fingerprint count as the same, which only sends the caller to
 // UniqueDosNames early.
 class OwnForms {
  public:
-  explicit OwnForms(size_t count);
-  // Whether form (DosFormOf a member's shown name, not "") is the member's
-  // DOS name, every earlier member's having been taken; false from then on.
-  bool Take(std::string_view form);
+  OwnForms(size_t count, std::function<Text(size_t)> form_of);
+  // Whether form (that of member index, not "") is the member's DOS name,
+  // every earlier member having been taken in order; false from then on.
+  bool Take(size_t index, std::string_view form);
 
  private:
-  std::vector<uint64_t> slots_;  // 0 where free
+  bool Insert(std::string_view form);
+
+  size_t count_;
+  std::function<Text(size_t)> form_of_;
+  Text last_;                    // while the forms rise
+  std::vector<uint64_t> slots_;  // from the first that does not: 0 where free
   size_t taken_ = 0;
   bool clashed_ = false;
 };
