@@ -52,6 +52,11 @@ class RunReader {
     const RleHeader& h = out_.header;
     if (y_ >= h.height) return Fail(at, "a run past the last row");
     if (x_ + count > h.width) return Fail(at, "a run past the end of a row");
+    // Only checked: in a palette of 16 every nibble is a colour.
+    if (!paint_ && h.colours >= 16) {
+      x_ += count;
+      return;
+    }
     uint8_t* row = paint_ ? out_.picture.Row(h.height - 1 - y_).data() + x_ : nullptr;
     for (int i = 0; i < count; ++i) {
       const uint8_t c = static_cast<uint8_t>(colour(i));
