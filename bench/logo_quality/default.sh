@@ -15,8 +15,8 @@ list=$(bench/logo_quality/pictures.sh "$build")
 mapfile -t pictures <<<"$list"
 kinds="$build/logo-quality/kinds"
 mkdir -p "$kinds"
-[ -f "$kinds/mixed.png" ] || /usr/bin/python3 bench/logo_quality/kinds.py "$kinds"
-pictures+=("$kinds"/{logo,pixel-art,screenshot,sky,texture,mixed,noise}.png)
+[ -f "$kinds/logo-small.png" ] || /usr/bin/python3 bench/logo_quality/kinds.py "$kinds"
+pictures+=("$kinds"/{logo,logo-large,logo-small,pixel-art,screenshot,sky,texture,mixed,noise}.png)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,5 +1,6 @@
 """Writes the pictures that tell the default's choice apart, 640x480 PNGs,
-into the folder given: flat colour (a logo with anti-aliased edges, pixel
+into the folder given (and the logo at 2560x1920 and 320x240 for the fit
+to reduce and enlarge): flat colour (a logo with anti-aliased edges, pixel
 art enlarged by whole pixels, a screenshot with text) and the kinds that
 want the error carried (a gradient sky, a photo-like texture)."""
 import random
@@ -13,14 +14,23 @@ rng = random.Random(24)
 
 # A logo: discs, a ring and a bar in five flat colours, drawn four times
 # larger and reduced, so that every edge is anti-aliased.
-big = Image.new("RGB", (W * 4, H * 4), (250, 248, 240))
-d = ImageDraw.Draw(big)
-d.ellipse((600, 300, 1800, 1500), fill=(200, 30, 40))
-d.ellipse((900, 600, 1500, 1200), fill=(250, 248, 240))
-d.ellipse((1700, 200, 2400, 900), fill=(20, 60, 150))
-d.rectangle((300, 1500, 2300, 1700), fill=(30, 30, 30))
-d.polygon([(200, 200), (700, 250), (400, 900)], fill=(240, 180, 20))
+def logo(scale):
+    image = Image.new("RGB", (int(W * scale), int(H * scale)), (250, 248, 240))
+    d = ImageDraw.Draw(image)
+    k = scale / 4
+    d.ellipse((600 * k, 300 * k, 1800 * k, 1500 * k), fill=(200, 30, 40))
+    d.ellipse((900 * k, 600 * k, 1500 * k, 1200 * k), fill=(250, 248, 240))
+    d.ellipse((1700 * k, 200 * k, 2400 * k, 900 * k), fill=(20, 60, 150))
+    d.rectangle((300 * k, 1500 * k, 2300 * k, 1700 * k), fill=(30, 30, 30))
+    d.polygon([(200 * k, 200 * k), (700 * k, 250 * k), (400 * k, 900 * k)], fill=(240, 180, 20))
+    return image
+
+big = logo(4)
 big.resize((W, H), Image.LANCZOS).save(f"{out}/logo.png")
+# The same logo left to kavrin-logo's fit: as drawn (the fit reduces it)
+# and drawn at half the frame with hard edges (the fit enlarges it).
+big.save(f"{out}/logo-large.png")
+logo(0.5).save(f"{out}/logo-small.png")
 
 # Pixel art: an 80x60 scene of houses, trees and sky,
 # enlarged eight times by whole pixels.
