@@ -152,14 +152,16 @@ std::pair<int, int> Lobe(int source, int fitted, int i) {
   return {low, std::clamp(high, low, source - 1)};
 }
 
-// Each byte of a 640x480 fit of a width x height source brought within
-// the source's values under its lobe.
-std::vector<uint8_t> WithinLobes(const uint8_t* fit, const uint8_t* source, int width, int height) {
+// Each byte of a 640x480 fit of a width x height source, resampled to
+// sized (its middle kept), brought within the source's values under its
+// lobe.
+std::vector<uint8_t> WithinLobes(const uint8_t* fit, const uint8_t* source, int width, int height,
+                                 int sized_width, int sized_height) {
   std::vector<uint8_t> out(fit, fit + 640 * 480 * 3);
   for (int y = 0; y < 480; ++y) {
-    const auto [top, bottom] = Lobe(height, 480, y);
+    const auto [top, bottom] = Lobe(height, sized_height, y + (sized_height - 480) / 2);
     for (int x = 0; x < 640; ++x) {
-      const auto [left, right] = Lobe(width, 640, x);
+      const auto [left, right] = Lobe(width, sized_width, x + (sized_width - 640) / 2);
       for (int c = 0; c < 3; ++c) {
         uint8_t low = 255, high = 0;
         for (int sy = top; sy <= bottom; ++sy) {
@@ -187,32 +189,44 @@ std::vector<uint8_t> WithinLobes(const uint8_t* fit, const uint8_t* source, int 
 TEST(FitImageTest, ResizingMatchesPillowAndImageMagickWithoutTheirRinging) {
   struct Case {
     const char* name;
-    int width, height;  // the source's
-    double least_psnr;  // dB against each peer brought within the lobes
+    Fit fit;
+    int width, height;              // the source's
+    int sized_width, sized_height;  // resampled, before the middle is kept
+    double least_psnr;              // dB against each peer brought within the lobes
   };
-  // The peers stand 63.5, 72.5, 47.8, 55.0 and 62.1 dB apart on these
-  // (70.7, 77.3, 48.1, 57.9, 66.6 within the lobes); as they are, with
-  // their ringing, ours is 40.8, 65.4, 45.9, 38.3 and 46.4 dB from the
-  // nearer of them.
-  const Case cases[] = {{"edges-small", 64, 48, 60},   {"edges-big", 1280, 960, 70},
-                        {"waves", 96, 72, 45},         {"shapes-small", 200, 150, 50},
-                        {"shapes-big", 1000, 750, 63}};
+  // The peers stand 63.5, 72.5, 47.8, 55.0, 62.1, 60.8 and 57.9 dB apart
+  // on these (70.7, 77.3, 48.1, 57.9, 66.6, 64.5 and 61.5 within the
+  // lobes); as they are, with their ringing, ours is 40.8, 65.4, 45.9,
+  // 38.3, 46.4, 47.3 and 39.5 dB from the nearer of them.
+  const Case cases[] = {
+      {"edges-small", Fit::kContain, 64, 48, 640, 480, 60},
+      {"edges-big", Fit::kContain, 1280, 960, 640, 480, 70},
+      {"waves", Fit::kContain, 96, 72, 640, 480, 45},
+      {"shapes-small", Fit::kContain, 200, 150, 640, 480, 50},
+      {"shapes-big", Fit::kContain, 1000, 750, 640, 480, 63},
+      {"shapes-wide", Fit::kCover, 1000, 600, 800, 480, 62},    // 80 columns cut each side
+      {"shapes-strip", Fit::kStretch, 1000, 150, 640, 480, 54},  // reduced across, enlarged down
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = c.name;
-    const RgbImage fitted = LoadFitted(TestPicture(name + ".png"), Fit::kContain, kBlue);
+    const RgbImage fitted = LoadFitted(TestPicture(name + ".png"), c.fit, kBlue);
     const std::string source = TestPictures().Read(name + ".source.rgb");
     ASSERT_EQ(source.size(), size_t(c.width) * c.height * 3);
     const auto* pixels = reinterpret_cast<const uint8_t*>(source.data());
-    EXPECT_TRUE(WithinLobes(fitted.rgb.data(), pixels, c.width, c.height) == fitted.rgb);
+    auto within = [&](const uint8_t* fit) {
+      return WithinLobes(fit, pixels, c.width, c.height, c.sized_width, c.sized_height);
+    };
+    EXPECT_TRUE(within(fitted.rgb.data()) == fitted.rgb);
     for (const char* peer : {"pillow", "magick"}) {
       SCOPED_TRACE(peer);
       const std::string expected = TestPictures().Read(name + "." + peer + ".rgb");
       ASSERT_EQ(expected.size(), fitted.rgb.size());
       const auto* theirs = reinterpret_cast<const uint8_t*>(expected.data());
-      const std::vector<uint8_t> within = WithinLobes(theirs, pixels, c.width, c.height);
-      EXPECT_FALSE(within == std::vector<uint8_t>(theirs, theirs + expected.size()));
-      EXPECT_GT(PsnrOf(fitted.rgb.data(), within.data(), within.size()), c.least_psnr);
+      const std::vector<uint8_t> theirs_within = within(theirs);
+      EXPECT_FALSE(theirs_within == std::vector<uint8_t>(theirs, theirs + expected.size()));
+      EXPECT_GT(PsnrOf(fitted.rgb.data(), theirs_within.data(), theirs_within.size()),
+                c.least_psnr);
       if (name.rfind("edges", 0) != 0) continue;
       for (const bool across : {true, false}) {
         EXPECT_NEAR(EdgeAt(fitted.rgb.data(), 100, 100, across), EdgeAt(theirs, 100, 100, across),

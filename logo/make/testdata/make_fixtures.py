@@ -66,8 +66,8 @@ for name, (width, height), factor in [("icon32", (32, 32), 15), ("sprite", (100,
 # The fit's geometry against two peers: sharp edges (a vertical one in red,
 # a horizontal one in green), a smooth pattern, and flat shapes with hard
 # edges and lines one pixel wide, enlarged and reduced to 640x480 by
-# Pillow's Lanczos and by ImageMagick's, as raw RGB, with the source's
-# pixels as raw RGB too.
+# Pillow's Lanczos and by ImageMagick's (contained, covered, stretched), as
+# raw RGB, with the source's pixels as raw RGB too.
 import math
 import subprocess
 
@@ -97,12 +97,27 @@ def shapes(width, height):
     draw.line((26 * w, 10 * h, 38 * w, 10 * h), fill=(240, 180, 20))
     return image
 
-for name, image in [("edges-small", edges(64, 48)), ("edges-big", edges(1280, 960)),
-                    ("waves", waves(96, 72)), ("shapes-small", shapes(200, 150)),
-                    ("shapes-big", shapes(1000, 750))]:
+# Cover: resized to fill, the middle kept; stretch: each side on its own.
+def pillow_fit(image, how):
+    if how != "cover":
+        return image.resize((640, 480), Image.LANCZOS)
+    scale = max(640 / image.width, 480 / image.height)
+    width, height = round(image.width * scale), round(image.height * scale)
+    left, top = (width - 640) // 2, (height - 480) // 2
+    return image.resize((width, height), Image.LANCZOS).crop((left, top, left + 640, top + 480))
+
+magick_fit = {"contain": ["-resize", "640x480"], "stretch": ["-resize", "640x480!"],
+              "cover": ["-resize", "640x480^", "-gravity", "center", "-extent", "640x480"]}
+
+for name, image, how in [("edges-small", edges(64, 48), "contain"),
+                         ("edges-big", edges(1280, 960), "contain"),
+                         ("waves", waves(96, 72), "contain"),
+                         ("shapes-small", shapes(200, 150), "contain"),
+                         ("shapes-big", shapes(1000, 750), "contain"),
+                         ("shapes-wide", shapes(1000, 600), "cover"),
+                         ("shapes-strip", shapes(1000, 150), "stretch")]:
     image.save(f"{out}/{name}.png")
     open(f"{out}/{name}.source.rgb", "wb").write(image.tobytes())
-    open(f"{out}/{name}.pillow.rgb", "wb").write(
-        image.resize((640, 480), Image.LANCZOS).tobytes())
-    subprocess.run(["convert", f"{out}/{name}.png", "-filter", "Lanczos", "-resize", "640x480",
+    open(f"{out}/{name}.pillow.rgb", "wb").write(pillow_fit(image, how).tobytes())
+    subprocess.run(["convert", f"{out}/{name}.png", "-filter", "Lanczos", *magick_fit[how],
                     "-depth", "8", f"rgb:{out}/{name}.magick.rgb"], check=True)
