@@ -121,12 +121,28 @@ TEST(RleDecoderTest, DeclaredSizeZeroReadsToTheEndOfTheFile) {
   EXPECT_EQ(Pixels(decoded.picture), "45");
 }
 
+// Only the pixels a run paints count: the low nibble of a one-pixel run
+// and the nibble that pads an odd absolute run are never colours.
 TEST(RleDecoderTest, AColourPastAShortPaletteIsAnError) {
-  Bytes file = FileWithRuns(2, 1, {2, 0x14, 0, 1});
-  file[46] = 4;  // four colours used; the data offset still skips 16 entries
-  const DecodedRle decoded = DecodeRle(file);
-  EXPECT_EQ(decoded.error, "at byte 118: colour 4 outside the palette of 4");
-  EXPECT_EQ(RleFault(file), decoded.error);
+  const struct {
+    const char* name;
+    Bytes data;
+    const char* error;  // "" when the picture is whole
+  } cases[] = {
+      {"second colour of a run", {2, 0x14, 0, 1}, "at byte 118: colour 4 outside the palette of 4"},
+      {"first colour of a run", {2, 0x41, 0, 1}, "at byte 118: colour 4 outside the palette of 4"},
+      {"unused low nibble of a one-pixel run", {1, 0x1F, 1, 0x2F, 0, 1}, ""},
+      {"after a good run", {1, 0x10, 1, 0x70, 0, 1}, "at byte 120: colour 7 outside the palette of 4"},
+      {"absolute run", {0, 3, 0x12, 0x50, 0, 1}, "at byte 118: colour 5 outside the palette of 4"},
+      {"padding nibble of an odd absolute run", {0, 3, 0x12, 0x3F, 0, 1}, ""},
+  };
+  for (const auto& c : cases) {
+    Bytes file = FileWithRuns(c.data[0] == 0 ? 3 : 2, 1, c.data);
+    file[46] = 4;  // four colours used; the data offset still skips 16 entries
+    const DecodedRle decoded = DecodeRle(file);
+    EXPECT_EQ(decoded.error, c.error) << c.name;
+    EXPECT_EQ(RleFault(file), decoded.error) << c.name;
+  }
 }
 
 TEST(RleDecoderTest, HeaderProblemsAreReportedAsTheyAre) {
