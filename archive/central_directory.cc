@@ -127,10 +127,15 @@ std::optional<std::vector<size_t>> IndexCentralDirectory(std::string_view direct
   return offsets;
 }
 
-CentralEntry CentralEntryAt(std::string_view directory, size_t at) {
+CentralEntry CentralFieldsAt(std::string_view directory, size_t at) {
   CentralEntry entry;
   size_t whole = 0;
   ReadEntry(directory, at, entry, whole);
+  return entry;
+}
+
+CentralEntry CentralEntryAt(std::string_view directory, size_t at) {
+  CentralEntry entry = CentralFieldsAt(directory, at);
   entry.name = CentralNameAt(directory, at);
   const size_t name_length = Read16(directory, at + 28);
   const size_t extra_length = Read16(directory, at + 30);

@@ -49,6 +49,8 @@ std::optional<size_t> CentralEntryLength(std::string_view bytes);
 size_t DeclaredCentralEntryLength(std::string_view fixed);
 // The entry at an offset that IndexCentralDirectory gave for directory.
 CentralEntry CentralEntryAt(std::string_view directory, size_t at);
+// The same without its name and comment.
+CentralEntry CentralFieldsAt(std::string_view directory, size_t at);
 // Its stored name and its flags alone.
 std::string_view CentralNameAt(std::string_view directory, size_t at);
 uint16_t CentralFlagsAt(std::string_view directory, size_t at);

@@ -79,9 +79,12 @@ void PutHex(Row& row, size_t i, uint32_t value) {
 }
 
 void AppendRow(Text& out, const Row& row, std::string_view name) {
-  out.append(row.data(), row.size());
-  out += name;
-  out += kLineEnd;
+  const size_t at = out.size();
+  out.resize(at + row.size() + name.size() + kLineEnd.size());
+  char* p = out.data() + at;
+  std::memcpy(p, row.data(), row.size());
+  std::memcpy(p + row.size(), name.data(), name.size());
+  std::memcpy(p + row.size() + name.size(), kLineEnd.data(), kLineEnd.size());
 }
 
 void AppendRow(Text& out, const std::array<std::string_view, 7>& fields, std::string_view name) {

@@ -14,13 +14,17 @@
 namespace kavrin {
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+// Below '/', the lowest of the three, no byte is one: one test for most.
+bool IsSeparator(char c) {
+  return static_cast<unsigned char>(c) >= '/' && (c == '/' || c == '\\' || c == ':');
+}
 
 // What follows the last separator: a drive letter counts as one, so
 // "C:X.RLE" and "../X.RLE" both end in "X.RLE".
 std::string_view LastComponent(std::string_view path) {
-  const auto it = std::find_if(path.rbegin(), path.rend(), IsSeparator);
-  return path.substr(path.rend() - it);
+  size_t start = path.size();
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+  return path.substr(start);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ uint64_t ZipReader::LocalHeaderAt(uint64_t index) const {
 
 StoredMember ZipReader::Stored(uint64_t index) const {
   const std::string_view bytes = EntryBytes(index);
-  const CentralEntry e = CentralEntryAt(bytes, 0);
+  const CentralEntry e = CentralFieldsAt(bytes, 0);
   StoredMember m;
   m.fields.size = e.size;
   m.fields.compressed_size = e.compressed_size;

@@ -23,8 +23,10 @@ const char* MarkIn(const char* begin, const char* end) {
 
 int LineReader::Peek() {
   if (pos_ == size_ && !eof_) {
+    constexpr size_t kLargest = 1 << 16;
+    if (size_ == buffer_.size() && buffer_.size() < kLargest) buffer_.resize(buffer_.size() * 2);
     pos_ = 0;
-    size_ = fill_(buffer_, sizeof buffer_);
+    size_ = fill_(buffer_.data(), buffer_.size());
     if (size_ == 0) eof_ = true;
   }
   if (pos_ == size_) return -1;
@@ -45,8 +47,8 @@ Text LineReader::ReadLine() {
   Text line;
   bool too_long = false;
   while (Peek() >= 0) {
-    const char* begin = buffer_ + pos_;
-    const char* end = buffer_ + size_;
+    const char* begin = buffer_.data() + pos_;
+    const char* end = buffer_.data() + size_;
     const char* mark = MarkIn(begin, end);
     const auto stretch = static_cast<size_t>(mark - begin);
     const size_t room = static_cast<size_t>(kMaxTextLength) - line.size();

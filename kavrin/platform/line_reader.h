@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "dos/text.h"
 
@@ -25,7 +26,9 @@ class LineReader {
   void Advance() { ++pos_; }
 
   Fill fill_;
-  char buffer_[8192];
+  // Grows while fills keep filling it: a small file takes one small read, a
+  // long listing fewer reads than lines a hundred times over.
+  std::string buffer_ = std::string(8192, '\0');
   size_t pos_ = 0;
   size_t size_ = 0;
   bool eof_ = false;
