@@ -190,8 +190,9 @@ void ReadListing(const Settings& settings, RunState& state, Services& services,
                  Printer& printer) {
   Files& files = services.files;
   const int channel = state.ListingChannel;
+  Text text;
   while (!files.AtEnd(channel)) {
-    Text text = files.ReadLine(channel);
+    files.ReadLine(channel, text);
     UpperCaseInPlace(text);
     const ListingLine line = ClassifyLine(text);
     const LineEffect effect =

@@ -25,6 +25,8 @@ class Files {
   // One line: CR ends it (a LF right after is consumed), a lone LF stays,
   // NUL is dropped, Ctrl-Z ends the file. 62 when nothing is left.
   virtual Text ReadLine(int number) = 0;
+  // The same into line, for a reader of many lines that keeps its room.
+  virtual void ReadLine(int number, Text& line) { line = ReadLine(number); }
   virtual void Close(int number) = 0;
   virtual void CloseAll() = 0;
   // 53 when no file matches, 55 when it is open.

@@ -125,6 +125,8 @@ bool HostFiles::AtEnd(int number) { return ReaderOf(number).AtEnd(); }
 
 Text HostFiles::ReadLine(int number) { return ReaderOf(number).ReadLine(); }
 
+void HostFiles::ReadLine(int number, Text& line) { ReaderOf(number).ReadLine(line); }
+
 // Closing a number that is not open does nothing, as in BASIC.
 void HostFiles::Close(int number) {
   const auto found = open_.find(number);

@@ -30,6 +30,7 @@ class HostFiles : public Files {
   void Open(const Text& dos_path, OpenMode mode, int number) override;
   bool AtEnd(int number) override;
   Text ReadLine(int number) override;
+  void ReadLine(int number, Text& line) override;
   void Close(int number) override;  // a number not open: nothing happens
   void CloseAll() override;
   // As KILL: the name may hold wildcards; every matching file is deleted,

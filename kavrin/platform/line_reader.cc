@@ -43,8 +43,14 @@ bool LineReader::AtEnd() {
 // caller that goes on reads the next line. The bytes between the marks are
 // taken a stretch at a time: a listing of many members is many lines.
 Text LineReader::ReadLine() {
-  if (AtEnd()) ThrowDos(dos::kInputPastEnd);
   Text line;
+  ReadLine(line);
+  return line;
+}
+
+void LineReader::ReadLine(Text& line) {
+  if (AtEnd()) ThrowDos(dos::kInputPastEnd);
+  line.clear();
   bool too_long = false;
   while (Peek() >= 0) {
     const char* begin = buffer_.data() + pos_;
@@ -63,7 +69,6 @@ Text LineReader::ReadLine() {
     break;
   }
   if (too_long) ThrowDos(dos::kIllegalFunctionCall);
-  return line;
 }
 
 }  // namespace kavrin

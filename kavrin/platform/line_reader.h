@@ -20,6 +20,7 @@ class LineReader {
 
   bool AtEnd();       // no byte left, or the next byte is Ctrl-Z
   Text ReadLine();    // 62 at the end; 5 for a line over the text limit
+  void ReadLine(Text& line);  // the same into line, whose room is kept
 
  private:
   int Peek();  // next byte or -1
