@@ -252,19 +252,48 @@ ProbeSample SampleForProbes(const RgbImage& fitted, const RdOptions& rd) {
   return out;
 }
 
-// A dithered logo that leaves 1% of the budget or more has met it at the
-// search's least lambda: no run choice needs the bytes. Searching on the
-// blurred error itself may spend them (the flat logo of kinds.py: 1.4 dB
-// of blurred PSNR in 12,022 bytes of 47,608), and is kept when it fits
-// and scores higher. Flat colour (RdOptions::flat) keeps its pixels.
-Candidate Spend(const RgbImage& fitted, Candidate c, const RdOptions& rd) {
-  if (c.logo.bytes.size() >= rd.budget * 0.99 || std::isinf(c.score)) return c;
-  BlurredLogo searched = BlurredSearch(fitted, c.logo.picture, c.palette, rd.flat);
-  if (searched.bytes.size() > rd.budget) return c;
-  const double score = BlurredPsnr(fitted, Render(searched.picture, c.palette), rd.threads);
-  if (score <= c.score) return c;
+// The search on the blurred error itself (BlurredSearch), kept when it
+// fits and scores higher. A dithered logo that leaves 1% of the budget or
+// more has met it at the search's least lambda: no run choice needs the
+// bytes, and the search without a budget may spend them (the flat logo of
+// kinds.py: 1.4 dB of blurred PSNR in 12,022 bytes of 47,608). Where the
+// budget binds, or that search does not fit, the search within the budget:
+// on the benchmark's wallpapers 2 passes, the colours fitted again to the
+// picture it drew and 1 pass more give 1.2 to 4.5 dB of blurred PSNR; 3
+// passes and 2 more add up to 0.3 dB more, at a third more of the time.
+// Flat colour (RdOptions::flat) keeps its pixels.
+constexpr int kWithinPasses = 2;
+constexpr int kAgainPasses = 1;
+
+// `c`, or `searched` drawn in `palette` if it fits and scores higher.
+void Keep(const RgbImage& fitted, Candidate& c, BlurredLogo searched, const Palette& palette,
+          const RdOptions& rd) {
+  if (searched.bytes.size() > rd.budget) return;
+  const double score = BlurredPsnr(fitted, Render(searched.picture, palette), rd.threads);
+  if (score <= c.score) return;
   c.logo.bytes = std::move(searched.bytes), c.logo.picture = std::move(searched.picture);
-  c.score = score;
+  c.palette = palette, c.score = score;
+}
+
+Candidate Spend(const RgbImage& fitted, Candidate c, const RdOptions& rd) {
+  if (std::isinf(c.score)) return c;
+  if (c.logo.bytes.size() < rd.budget * 0.99) {
+    BlurredLogo searched = BlurredSearch(fitted, c.logo.picture, c.palette, rd.flat);
+    if (searched.bytes.size() <= rd.budget) {
+      const Palette palette = c.palette;
+      Keep(fitted, c, std::move(searched), palette, rd);
+      return c;
+    }
+  }
+  // From each row in its fewest bytes, which frees some for the search.
+  const BlurredLogo first =
+      BlurredSearchWithinBytes(fitted, BlurredLogo{c.logo.picture, {}}, c.palette, rd.flat,
+                               rd.budget, kWithinPasses, rd.threads);
+  const Palette recoloured = FitForBlurred(fitted, first.picture, c.palette, rd.threads);
+  Keep(fitted, c,
+       BlurredSearchWithinBytes(fitted, first, recoloured, rd.flat, rd.budget, kAgainPasses,
+                                rd.threads),
+       recoloured, rd);
   return c;
 }
 

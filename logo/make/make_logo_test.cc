@@ -7,6 +7,7 @@
 
 #include "logo/make/blurred_search.h"
 #include "logo/make/parallel.h"
+#include "logo/make/quality.h"
 #include "testing/drawn_image.h"
 
 #include "testing/picture_fixtures.h"
@@ -160,6 +161,23 @@ TEST(MakeLogoTest, BytesLeftOverGoToTheBlurredError) {
   ASSERT_LT(made.bytes.size(), options.budget * 0.99);
   EXPECT_EQ(BlurredSearch(made.fitted, made.picture, made.palette).passes, 1);
   EXPECT_EQ(ReadWithPillow(made.bytes).indices, Indices(made.picture));
+}
+
+// Where the budget binds (the search without one needs more bytes), the
+// dithered logo has been searched on the blurred error within its bytes:
+// three passes more gain little.
+TEST(MakeLogoTest, WhereTheBudgetBindsTheBlurredErrorIsSearchedWithinIt) {
+  MakeOptions options;
+  options.dither = Dither::kAlways;
+  options.budget = 6000;
+  const MadeLogo made = MakeFittedLogo(Textured(160, 120), "t", options);
+  ASSERT_GT(BlurredSearch(made.fitted, made.picture, made.palette).bytes.size(), options.budget);
+  const BlurredLogo again =
+      BlurredSearchWithinBytes(made.fitted, {made.picture, made.bytes}, made.palette, {}, options.budget, 3);
+  const PillowReading pillow = ReadWithPillow(made.bytes);
+  ASSERT_EQ(pillow.indices, Indices(made.picture));
+  const double score = BlurredPsnr(made.fitted, Render(made.picture, pillow.palette));
+  EXPECT_LT(BlurredPsnr(made.fitted, Render(again.picture, made.palette)), score + 0.3);
 }
 
 // Under taskset or a cpuset the pool is as large as the processors this

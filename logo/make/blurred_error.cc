@@ -1,0 +1,87 @@
+#include "logo/make/blurred_error.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "logo/make/parallel.h"
+
+namespace kavrin {
+namespace {
+
+// BlurredPsnr's Gaussian: sigma 1.5, 11 taps, normalised.
+constexpr int kRadius = kBlurReach / 2;
+constexpr double kSigma = 1.5;
+
+Correlation Autocorrelation() {
+  std::array<double, 2 * kRadius + 1> g;
+  double sum = 0;
+  for (int i = -kRadius; i <= kRadius; ++i) sum += g[i + kRadius] = std::exp(-i * i / (2 * kSigma * kSigma));
+  for (double& v : g) v /= sum;
+  Correlation a{};
+  for (int i = 0; i <= 2 * kRadius; ++i) {
+    for (int j = 0; j <= 2 * kRadius; ++j) a[i - j + kBlurReach] += g[i] * g[j];
+  }
+  return a;
+}
+
+}  // namespace
+
+BlurredError::BlurredError(const RgbImage& target, const Picture& shown, const Palette& palette,
+                           int threads)
+    : w_(target.width), h_(target.height), a_(Autocorrelation()),
+      a0_(a_[kBlurReach] * a_[kBlurReach]), c_(size_t(w_) * h_ * 3) {
+  constexpr int r = kBlurReach;
+  std::vector<double> error(c_.size()), across(c_.size());
+  ParallelFor(h_, threads, [&](int y) {
+    for (int x = 0; x < w_; ++x) {
+      const Rgb s = palette[shown.Row(y)[x]];
+      const uint8_t* t = target.At(x, y);
+      double* e = &error[Index(x, y)];
+      e[0] = s.r - t[0], e[1] = s.g - t[1], e[2] = s.b - t[2];
+    }
+  });
+  ParallelFor(h_, threads, [&](int y) {
+    for (int x = 0; x < w_; ++x) {
+      for (int dx = std::max(-r, -x); dx <= std::min(r, w_ - 1 - x); ++dx) {
+        for (int k = 0; k < 3; ++k) across[Index(x, y) + k] += a_[dx + r] * error[Index(x + dx, y) + k];
+      }
+    }
+  });
+  ParallelFor(h_, threads, [&](int y) {
+    for (int dy = std::max(-r, -y); dy <= std::min(r, h_ - 1 - y); ++dy) {
+      for (int x = 0; x < w_; ++x) {
+        for (int k = 0; k < 3; ++k) c_[Index(x, y) + k] += a_[dy + r] * across[Index(x, y + dy) + k];
+      }
+    }
+  });
+}
+
+void BlurredError::Apply(int x, int y, const double* d) {
+  constexpr int r = kBlurReach;
+  for (int dy = std::max(-r, -y); dy <= std::min(r, h_ - 1 - y); ++dy) {
+    for (int dx = std::max(-r, -x); dx <= std::min(r, w_ - 1 - x); ++dx) {
+      const double weight = a_[dy + r] * a_[dx + r];
+      double* cq = &c_[Index(x + dx, y + dy)];
+      for (int k = 0; k < 3; ++k) cq[k] += weight * d[k];
+    }
+  }
+}
+
+Step Difference(const Rgb& to, const Rgb& from) {
+  return {{double(to.r) - from.r, double(to.g) - from.g, double(to.b) - from.b}};
+}
+
+int BestColour(const Palette& palette, int now, const double* c, double self, double* change) {
+  int best = now;
+  double best_change = -1e-9;
+  for (int k = 0; k < kPaletteColours; ++k) {
+    const Step s = Difference(palette[k], palette[now]);
+    const double v = 2 * (s.d[0] * c[0] + s.d[1] * c[1] + s.d[2] * c[2]) +
+                     (s.d[0] * s.d[0] + s.d[1] * s.d[1] + s.d[2] * s.d[2]) * self;
+    if (v < best_change) best_change = v, best = k;
+  }
+  *change = best_change;
+  return best;
+}
+
+}  // namespace kavrin
