@@ -5,7 +5,9 @@
 # the image (what the image route does for its own safety), for RLE.ZIP of
 # 1 MiB, 8.6 MB and 100 MiB, in one hyperfine run each. Images (FAT32)
 # and folders on a disk (not tmpfs), every timed run after a sync. Prints
-# the table of medians. Not a test.
+# the table of medians, then the processor time of each (perf stat -e
+# task-clock, the command and all it starts: steadier than the wall clock
+# on a shared machine) and the load average before and after. Not a test.
 #
 #   bench/image_bench.sh [--runs=N]     (default 20 timed runs per command)
 # The programs come from build/bin (scripts/build.sh); scratch files go to
@@ -42,6 +44,7 @@ for size in $sizes; do
     (cd "$r/ours" && mcopy -i "$img" -s -m WINDOWS ::/)
   done
   sync
+  uptime | sed 's/.*load/load/' > "$work/$size.load"
   (unset COMSPEC &&
    hyperfine --style none --warmup 3 --min-runs "$runs" --export-json "$work/$size.json" \
      --prepare sync -N \
@@ -50,6 +53,17 @@ for size in $sizes; do
      -n manual "$manual $work/manual-$size.img $kavrin $work/manual-folder" \
      -n manual-synced "sh -c '$manual $work/manual-$size.img $kavrin $work/manual-folder && sync $work/manual-$size.img'" \
      >/dev/null 2>&1)
+  uptime | sed 's/.*load/load/' >> "$work/$size.load"
+  # Processor time, where perf can count it.
+  if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; then
+    (unset COMSPEC
+     cpu() { perf stat -x, -e task-clock -r "$runs" "$@" 2>&1 >/dev/null | awk -F, '/task-clock/ {print $1}'; }
+     { cpu env "DOSDRIVE_C=$r/ours" "$kavrin" '{*}'
+       cpu env "DOSDRIVE_C=$work/image-$size.img" "$kavrin" '{*}'
+       cpu "$manual" "$work/manual-$size.img" "$kavrin" "$work/manual-folder"
+       cpu sh -c "$manual $work/manual-$size.img $kavrin $work/manual-folder && sync $work/manual-$size.img"
+     } > "$work/$size.cpu")
+  fi
   echo "  $size: $zip_bytes bytes"
 done
 
@@ -68,4 +82,18 @@ for size in sizes:
     f, i, m, s = r['folder'], r['image'], r['manual'], r['manual-synced']
     print(f"| {size} | {ms(f)} | {ms(i)} | {ms(m)} | {ms(s)} | {i['median'] / f['median']:.2f} | "
           f"{i['median'] / m['median']:.2f} | {i['median'] / s['median']:.2f} |")
+import os
+if all(os.path.exists(f'{work}/{size}.cpu') for size in sizes):
+    print()
+    print('Processor time of one rotation (perf stat -e task-clock, means):')
+    print()
+    print('| RLE.ZIP | folder | image | manual mtools route | manual route, then `sync IMAGE` | image / manual | image / manual, synced |')
+    print('|---|---:|---:|---:|---:|---:|---:|')
+    for size in sizes:
+        f, i, m, s = [float(x) for x in open(f'{work}/{size}.cpu').read().split()]
+        print(f'| {size} | {f:.1f} ms | {i:.1f} ms | {m:.1f} ms | {s:.1f} ms | {i / m:.2f} | {i / s:.2f} |')
+print()
+for size in sizes:
+    before, after = open(f'{work}/{size}.load').read().splitlines()
+    print(f'{size}: {before} before, {after} after')
 PY

@@ -238,12 +238,19 @@ void ShadowDrive::WriteBack() {
   const std::string scratch = root_ + "/.change";
   std::filesystem::create_directory(scratch);
   // Once the new files are in the image, the host copies are of no more
-  // use: they go while the image is synced.
+  // use: they go while the image is synced. Freeing an archive's pages
+  // takes milliseconds, and the run still holds some files open (its turn,
+  // what was copied out): they are emptied first.
   ApplyChange(volume_, changes, present_, scratch, [this] {
+    for (Shadowed& f : files_) f.original = UniqueFd();
     std::vector<std::filesystem::path> entries;
-    std::error_code ignored;
-    for (std::filesystem::directory_iterator it(root_, ignored), end; !ignored && it != end;
-         it.increment(ignored))
+    std::error_code walking, ignored;
+    for (std::filesystem::recursive_directory_iterator it(root_, walking), end;
+         !walking && it != end; it.increment(walking))
+      if (it->is_regular_file(ignored)) std::filesystem::resize_file(it->path(), 0, ignored);
+    walking.clear();
+    for (std::filesystem::directory_iterator it(root_, walking), end; !walking && it != end;
+         it.increment(walking))
       entries.push_back(it->path());
     for (const std::filesystem::path& entry : entries) std::filesystem::remove_all(entry, ignored);
   });
