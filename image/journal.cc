@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -230,23 +229,6 @@ void WritePlan(FatVolume& volume, const std::vector<FileChange>& changes, size_t
   volume.CopyIn(staged, "\\");
 }
 
-// The sync of all the new files' data waits for the disk: the caller's
-// clean-up goes on meanwhile.
-void SyncWhile(FatVolume& volume, const std::function<void()>& work) {
-  if (!work) return volume.Sync();
-  std::exception_ptr failed;
-  std::thread sync([&] {
-    try {
-      volume.Sync();
-    } catch (...) {
-      failed = std::current_exception();
-    }
-  });
-  work();
-  sync.join();
-  if (failed) std::rethrow_exception(failed);
-}
-
 }  // namespace
 
 std::string FormatJournal(const std::vector<JournalStep>& steps) {
@@ -339,7 +321,7 @@ bool FinishOrUndo(FatVolume& volume, const std::set<std::string>& root_files,
 
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
                  const FolderFiles& present, const std::string& scratch_folder,
-                 const std::function<void()>& while_syncing) {
+                 const std::function<void()>& once_written) {
   if (changes.empty()) return;
   MakeFolders(volume, changes, present);
   const size_t first = FirstOf(changes);
@@ -348,9 +330,11 @@ void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
   for (const JournalStep& s : steps)
     if (!s.temporary.empty()) root.insert(NameOf(s.temporary));
   root.insert(NameOf(kJournal));
+  std::jthread cleaning;  // joined when the change is done, however it ends
   try {
     WritePlan(volume, changes, first, steps, scratch_folder);
-    SyncWhile(volume, while_syncing);
+    if (once_written) cleaning = std::jthread(once_written);
+    volume.Sync();
   } catch (const ImageError&) {
     // Whatever of the plan and the new files mcopy wrote.
     Undo(volume, steps, RootOf(volume.List({"\\"})));

@@ -83,11 +83,11 @@ struct FileChange {
 // the volume is as before.
 // present: the files of the root and of the targets' folders as they are;
 // scratch_folder: an empty host folder for the plan and the files under
-// their temporary names. while_syncing (must not throw) runs while the new
-// files are synced to the image: from then on nothing is read from the
-// host files.
+// their temporary names. once_written (must not throw) runs on a thread of
+// its own beside the rest of the change, from when the new files are in the
+// image (nothing is read from the host files after that) to its end.
 void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
                  const FolderFiles& present, const std::string& scratch_folder,
-                 const std::function<void()>& while_syncing = nullptr);
+                 const std::function<void()>& once_written = nullptr);
 
 }  // namespace kavrin

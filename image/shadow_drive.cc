@@ -238,9 +238,9 @@ void ShadowDrive::WriteBack() {
   const std::string scratch = root_ + "/.change";
   std::filesystem::create_directory(scratch);
   // Once the new files are in the image, the host copies are of no more
-  // use: they go while the image is synced. Freeing an archive's pages
-  // takes milliseconds, and the run still holds some files open (its turn,
-  // what was copied out): they are emptied first.
+  // use: they go beside the rest of the change. Freeing an archive's pages
+  // takes milliseconds (a 100 MiB one about ten), and the run still holds
+  // some files open (its turn, what was copied out): they are emptied first.
   ApplyChange(volume_, changes, present_, scratch, [this] {
     for (Shadowed& f : files_) f.original = UniqueFd();
     std::vector<std::filesystem::path> entries;
