@@ -51,8 +51,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-int PkunzipMain(int argc, char** argv) {
-  return ToolMain(kTool, "pkunzip [-v] ARCHIVE [NAME...]", kCommands, argc, argv);
+int PkunzipMain(int argc, char** argv, const DosFileSystem* fs) {
+  return ToolMain(kTool, "pkunzip [-v] ARCHIVE [NAME...]", kCommands, argc, argv, fs);
 }
 
 }  // namespace kavrin

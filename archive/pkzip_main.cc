@@ -53,9 +53,9 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-int PkzipMain(int argc, char** argv) {
+int PkzipMain(int argc, char** argv, const DosFileSystem* fs) {
   return ToolMain("PKZIP", "pkzip -z ARCHIVE < COMMENT | pkzip -a ARCHIVE FILE...", kCommands, argc,
-                  argv);
+                  argv, fs);
 }
 
 }  // namespace kavrin

@@ -4,7 +4,11 @@
 
 namespace kavrin {
 
-int PkzipMain(int argc, char** argv);
-int PkunzipMain(int argc, char** argv);
+class DosFileSystem;
+
+// fs: the interpreter's, when it runs the tool inside its own process and
+// has made its start; nullptr in a process of the tool's own.
+int PkzipMain(int argc, char** argv, const DosFileSystem* fs);
+int PkunzipMain(int argc, char** argv, const DosFileSystem* fs);
 
 }  // namespace kavrin

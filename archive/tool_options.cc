@@ -79,19 +79,22 @@ int RunTool(std::string_view tool, std::string_view usage, std::span<const Comma
 }
 
 int ToolMain(std::string_view tool, std::string_view usage, std::span<const Command> table,
-             int argc, char** argv) {
+             int argc, char** argv, const DosFileSystem* fs) {
   // Without TZ, each mktime looks at /etc/localtime again, and libzip makes
   // one for every header it reads; naming that same zone once keeps the
   // meaning and saves a system call per header.
   if (getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
   try {
     // The same start-up as every program of the project, so that the tools
-    // see the environment the others see.
-    StartProgram(/*ignore_sigint=*/false);
-    const DosFileSystem fs = DosFileSystem::FromProcess();
+    // see the environment the others see; inside the interpreter, its own.
+    std::optional<DosFileSystem> own;
+    if (fs == nullptr) {
+      StartProgram(/*ignore_sigint=*/false);
+      fs = &own.emplace(DosFileSystem::FromProcess());
+    }
     ToolOutput out(STDOUT_FILENO, ToolOutput::Mode::kBuffered);
     ToolOutput err(STDERR_FILENO, ToolOutput::Mode::kUnbuffered);
-    const ToolContext context{fs, STDIN_FILENO, out, err};
+    const ToolContext context{*fs, STDIN_FILENO, out, err};
     return RunTool(tool, usage, table, std::vector<std::string>(argv + 1, argv + argc), context);
   } catch (const DosError& e) {
     ToolOutput(STDERR_FILENO, ToolOutput::Mode::kUnbuffered)

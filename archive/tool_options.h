@@ -46,8 +46,10 @@ struct Command {
 // line that selects nothing, 1 for a failed action.
 int RunTool(std::string_view tool, std::string_view usage, std::span<const Command> table,
             const std::vector<std::string>& args, const ToolContext& context);
-// RunTool over this process: its drives, standard descriptors and arguments.
+// RunTool over this process: its drives, standard descriptors and
+// arguments. fs, when given, is the DOS file system of an interpreter the
+// tool runs inside, which has made the program's start already.
 int ToolMain(std::string_view tool, std::string_view usage, std::span<const Command> table,
-             int argc, char** argv);
+             int argc, char** argv, const DosFileSystem* fs = nullptr);
 
 }  // namespace kavrin

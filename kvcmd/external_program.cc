@@ -143,13 +143,14 @@ void ExternalPrograms::Replace(const std::string& host_path, const std::vector<T
       ThrowErrno(errno, HostOp::kSpawn);
     }
   }
-  RestoreSignalsIgnoredForOwnWrites();
   if (const HeldProgram* held = HeldAt(host_path)) {
-    // What exec would give it: the same file, arguments, environment,
-    // descriptors and signal settings, without a second start of the C
-    // library, which costs more than most lines do.
-    std::exit(held->entry(static_cast<int>(argv.size() - 1), argv.data()));
+    // What exec would give it: the same file, arguments, environment and
+    // descriptors, without a second start of the C library, which costs
+    // more than most lines do. It starts as this process did, so it is
+    // given what that start made: signals as they are, the DOS file system.
+    std::exit(held->entry(static_cast<int>(argv.size() - 1), argv.data(), held_.fs));
   }
+  RestoreSignalsIgnoredForOwnWrites();
   ::execve(host_path.c_str(), argv.data(), envp_);
   ThrowErrno(errno, HostOp::kSpawn);
 }

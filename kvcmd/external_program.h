@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_fs.h"
 #include "dos/text.h"
 
 namespace kavrin {
@@ -23,7 +24,10 @@ struct StandardFds {
 // name it is installed as (a link to the executable).
 struct HeldProgram {
   std::string_view name;
-  int (*entry)(int argc, char** argv);  // its main
+  // Its main. fs is the DOS file system of the interpreter it runs inside,
+  // which has made the program's start (descriptors, signals, environment);
+  // nullptr when it was started as a program of its own.
+  int (*entry)(int argc, char** argv, const DosFileSystem* fs);
 };
 
 // Pure: the entry of table named by host_path's file name, without regard
@@ -43,6 +47,7 @@ struct FileId {
 struct HeldPrograms {
   std::span<const HeldProgram> table;
   std::optional<FileId> self;
+  const DosFileSystem* fs = nullptr;  // handed to them; must outlive the ExternalPrograms
 };
 
 class ExternalPrograms {

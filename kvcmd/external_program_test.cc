@@ -96,7 +96,7 @@ TEST(RunTest, UnstartableProgramIsADosError) {
   EXPECT_THROW(programs.Run(bin.Path("noshebang"), {}, {}), DosError);
 }
 
-int Zero(int, char**) { return 0; }
+int Zero(int, char**, const DosFileSystem*) { return 0; }
 
 TEST(HeldProgramForTest, NamesTheProgramByItsFileNameWithoutCaseOrOneExtension) {
   constexpr HeldProgram kTable[] = {{"kvcmd", &Zero}, {"pkzip", &Zero}, {"pkunzip", &Zero}};

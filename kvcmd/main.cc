@@ -26,7 +26,7 @@
 namespace kavrin {
 namespace {
 
-int InterpreterMain(int argc, char** argv);
+int InterpreterMain(int argc, char** argv, const DosFileSystem* fs);
 
 constexpr HeldProgram kPrograms[] = {
     {"kvcmd", &InterpreterMain},
@@ -40,7 +40,7 @@ std::optional<FileId> OwnFile() {
   return FileId{st.st_dev, st.st_ino};
 }
 
-int InterpreterMain(int argc, char** argv) {
+int InterpreterMain(int argc, char** argv, const DosFileSystem*) {
   // By hand as under the utility, the archive tools beside us come first;
   // the break key keeps the setting we were started with.
   StartProgram(/*ignore_sigint=*/false);
@@ -56,7 +56,7 @@ int InterpreterMain(int argc, char** argv) {
   try {
     const DosFileSystem fs = DosFileSystem::FromProcess();
     const char* path = std::getenv("PATH");
-    const ExternalPrograms programs(path ? path : "", environ, {kPrograms, OwnFile()});
+    const ExternalPrograms programs(path ? path : "", environ, {kPrograms, OwnFile(), &fs});
     return Interpreter(fs, programs, {}, Interpreter::LastProgram::kReplace).Run(text);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kvcmd: %s\r\n", e.what());
@@ -75,5 +75,5 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
   const kavrin::HeldProgram* program =
       kavrin::HeldProgramFor(kavrin::kPrograms, argc > 0 ? argv[0] : "");
-  return (program ? program->entry : &kavrin::InterpreterMain)(argc, argv);
+  return (program ? program->entry : &kavrin::InterpreterMain)(argc, argv, nullptr);
 }
