@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kavrin::method {
 
@@ -23,6 +24,6 @@ constexpr uint16_t kPpmd = 98;
 
 // The name a listing's Method column shows, in at most eight characters:
 // "Stored", "Reduced3", "Deflated"; "Unknown" for a number not above.
-std::string ListedName(uint16_t method);
+std::string_view ListedName(uint16_t method);
 
 }  // namespace kavrin::method

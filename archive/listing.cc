@@ -140,10 +140,18 @@ void AppendRule(Text& out) {
 }
 
 // Two digits of n (taken modulo 100) at row[at].
+constexpr std::array<char, 200> kPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
 void PutPair(Row& row, size_t at, int n) {
   const int two = n >= 0 && n < 100 ? n : ((n % 100) + 100) % 100;
-  row[at] = static_cast<char>('0' + two / 10);
-  row[at + 1] = static_cast<char>('0' + two % 10);
+  std::memcpy(row.data() + at, kPairs.data() + 2 * two, 2);
 }
 
 // As SizeField: digits where they fit, else its short form.

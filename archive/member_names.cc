@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -218,8 +219,10 @@ bool OwnForms::Take(size_t index, std::string_view form) {
     return false;
   }
   if (slots_.empty()) {
-    if (last_.empty() || form > std::string_view(last_)) {
-      last_ = form;
+    if (form.size() <= last_.size() &&
+        (last_size_ == 0 || form > std::string_view(last_.data(), last_size_))) {
+      std::memcpy(last_.data(), form.data(), form.size());
+      last_size_ = form.size();
       return true;
     }
     slots_.resize(std::bit_ceil(count_ + count_ / 4 + 1));

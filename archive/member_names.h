@@ -3,6 +3,7 @@
 // folders, "../", a drive letter or backslashes; DOS sees only its last
 // component, and that is all the tools ever show or write.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,7 +59,8 @@ class OwnForms {
 
   size_t count_;
   std::function<Text(size_t)> form_of_;
-  Text last_;                    // while the forms rise
+  std::array<char, 12> last_{};  // while the forms rise: the last, NUL-padded (no form holds NUL)
+  size_t last_size_ = 0;
   std::vector<uint64_t> slots_;  // from the first that does not: 0 where free
   size_t taken_ = 0;
   bool clashed_ = false;

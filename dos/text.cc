@@ -6,24 +6,19 @@
 
 namespace kavrin {
 
-// Eight bytes at a time: a byte's low seven bits plus (128 - 'a') reach its
-// top bit from 'a' on, plus (128 - 'z' - 1) from past 'z' on; bytes with the
-// top bit set are no letters. A listing of many members is many lines.
+// Sixteen bytes at a time, in the compiler's vectors (SSE2 on x86-64): a
+// listing of many members is many lines.
 void UpperCaseInPlace(Text& text) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHigh = 0x80 * kOnes;
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
   char* p = text.data();
   const size_t size = text.size();
   size_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + at, 8);
-    const uint64_t low = word & ~kHigh;
-    const uint64_t from_a = low + (0x80 - 'a') * kOnes;
-    const uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;
-    const uint64_t lower = from_a & ~past_z & ~word & kHigh;
-    word -= lower >> 2;
-    std::memcpy(p + at, &word, 8);
+  for (; at + 16 <= size; at += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, p + at, 16);
+    const auto lower = reinterpret_cast<Bytes16>((bytes >= 'a') & (bytes <= 'z'));
+    bytes -= lower & static_cast<unsigned char>('a' - 'A');
+    std::memcpy(p + at, &bytes, 16);
   }
   for (; at < size; ++at)
     if (p[at] >= 'a' && p[at] <= 'z') p[at] = static_cast<char>(p[at] - 'a' + 'A');

@@ -13,12 +13,12 @@ TEST(TextTest, UpperCaseChangesOnlyAToZ) {
   EXPECT_EQ(UpperCase("`@[{\x81\x84\xa4"), "`@[{\x81\x84\xa4");
 }
 
-// Every byte, at each place in the eight bytes taken at a time: only a-z
+// Every byte, at each place in the sixteen bytes taken at a time: only a-z
 // change, as Python's bytes.upper() changes them.
 TEST(TextTest, UpperCaseInPlaceChangesOnlyAToZAtAnyPlace) {
   Text all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  for (size_t shift = 0; shift < 8; ++shift) {
+  for (size_t shift = 0; shift < 16; ++shift) {
     Text text = Text(shift, '.') + all + all;
     UpperCaseInPlace(text);
     ASSERT_EQ(text.size(), shift + 512);
