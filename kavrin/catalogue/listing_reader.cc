@@ -128,6 +128,17 @@ void PrintOversize(const ListingLine& member, Printer& printer) {
   printer.EndLine();
 }
 
+// Once the catalogue is full, only an archive line (the remembered logo)
+// and a member over the size limit (its notice) change anything: a line
+// that is neither is passed over without its name, entry and CRC-32 being
+// taken apart. So is none that ClassifyLine could fail on: an archive line,
+// or one whose name would pass the text limit when padded.
+bool ChangesNothingOnceFull(std::string_view line) {
+  return line.size() + kBaseNameLength <= static_cast<size_t>(kMaxTextLength) &&
+         line.find("SEARCHING ZIP:") == std::string_view::npos &&
+         SizeOf(line.substr(0, listing::kSizeColumns)) <= SizeLimit;
+}
+
 }  // namespace
 
 // Read in place: a listing of many members is many lines, and only a
@@ -194,6 +205,7 @@ void ReadListing(const Settings& settings, RunState& state, Services& services,
   while (!files.AtEnd(channel)) {
     files.ReadLine(channel, text);
     UpperCaseInPlace(text);
+    if (state.Catalogue.count() >= state.CatalogueCapacity && ChangesNothingOnceFull(text)) continue;
     const ListingLine line = ClassifyLine(text);
     const LineEffect effect =
         TakeListingLine(line, state.CatalogueCapacity, state.Catalogue, state.RememberedLogo);

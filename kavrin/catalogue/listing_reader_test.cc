@@ -295,6 +295,27 @@ TEST_F(ReadListingTest, OnlyTheFirst200EnterInListingOrder) {
   EXPECT_EQ(p.console.text(), "");
 }
 
+// Once the catalogue is full, an archive line still replaces the
+// remembered logo and an oversize member still gets its notice; the other
+// members change nothing, at the limit or not, safe names or not.
+TEST_F(ReadListingTest, OnceFullOnlyArchiveLinesAndOversizeNoticesCount) {
+  std::vector<Text> lines = {"Searching ZIP: RLE.ZIP - A.RLE"};
+  for (int i = 0; i < 200; ++i) lines.push_back(Member("    100", "P" + std::to_string(i) + ".RLE"));
+  for (const Text& line : {Member("  47608", "LIMIT.RLE"), Member("  47609", "SUNSET.RLE"),
+                           Member("    100", "A|B.RLE"), Text("searching zip: rle.zip - late.rle"),
+                           Member("1.2E+08", "HUGE.RLE"), Member("  12345", "LAST.RLE")}) {
+    lines.push_back(line);
+  }
+  Read(Lines(lines));
+  ASSERT_EQ(state.Catalogue.count(), 200);
+  EXPECT_EQ(state.Catalogue.entries.back(), "P199    .RLE");
+  EXPECT_EQ(state.Listed.size(), 200u);
+  EXPECT_EQ(state.RememberedLogo, "LATE.RLE");
+  EXPECT_EQ(p.console.text(),
+            "SUNSET  .RLE filesize of  47609  greater than 47608: skipping\n"
+            "HUGE    .RLE filesize of  1.2E+08  greater than 47608: skipping\n");
+}
+
 TEST_F(ReadListingTest, UnsafeOversizeMemberGetsNoNotice) {
   Read(Lines({Member("  99999", "..\\X.RLE"), Member("  99999", "A|B.RLE")}));
   EXPECT_EQ(state.Catalogue.count(), 0);
