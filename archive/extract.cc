@@ -74,8 +74,10 @@ std::string Extractor::TargetPath(const Text& dos_name) {
   if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     throw FileError("writing", dos_name, "not a plain file");
   }
+  // The folder's own spelling needs no look at either folder.
+  const std::filesystem::path parent = std::filesystem::path(host).parent_path();
   std::error_code ec;
-  if (!std::filesystem::equivalent(std::filesystem::path(host).parent_path(), *host_folder_, ec)) {
+  if (parent != *host_folder_ && !std::filesystem::equivalent(parent, *host_folder_, ec)) {
     throw FileError("writing", dos_name, "outside the current directory");
   }
   return host;
