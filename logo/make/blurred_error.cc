@@ -30,28 +30,36 @@ BlurredError::BlurredError(const RgbImage& target, const Picture& shown, const P
                            int threads)
     : w_(target.width), h_(target.height), a_(Autocorrelation()),
       a0_(a_[kBlurReach] * a_[kBlurReach]), c_(size_t(w_) * h_ * 3) {
+  // Separable, a channel to a plane, so that the loops run as plain vector
+  // code: along the rows (zero beyond the edges), then down the columns.
   constexpr int r = kBlurReach;
-  std::vector<double> error(c_.size()), across(c_.size());
+  const size_t n = size_t(w_) * h_;
+  std::vector<double> across(3 * n);
   ParallelFor(h_, threads, [&](int y) {
-    for (int x = 0; x < w_; ++x) {
-      const Rgb s = palette[shown.Row(y)[x]];
-      const uint8_t* t = target.At(x, y);
-      double* e = &error[Index(x, y)];
-      e[0] = s.r - t[0], e[1] = s.g - t[1], e[2] = s.b - t[2];
-    }
-  });
-  ParallelFor(h_, threads, [&](int y) {
-    for (int x = 0; x < w_; ++x) {
-      for (int dx = std::max(-r, -x); dx <= std::min(r, w_ - 1 - x); ++dx) {
-        for (int k = 0; k < 3; ++k) across[Index(x, y) + k] += a_[dx + r] * error[Index(x + dx, y) + k];
-      }
-    }
-  });
-  ParallelFor(h_, threads, [&](int y) {
-    for (int dy = std::max(-r, -y); dy <= std::min(r, h_ - 1 - y); ++dy) {
+    std::vector<double> line(size_t(w_) + 2 * r, 0.0);
+    for (int k = 0; k < 3; ++k) {
       for (int x = 0; x < w_; ++x) {
-        for (int k = 0; k < 3; ++k) c_[Index(x, y) + k] += a_[dy + r] * across[Index(x, y + dy) + k];
+        const Rgb s = palette[shown.Row(y)[x]];
+        line[r + x] = double(k == 0 ? s.r : k == 1 ? s.g : s.b) - target.At(x, y)[k];
       }
+      double* to = &across[k * n + size_t(y) * w_];
+      for (int x = 0; x < w_; ++x) {
+        double sum = 0;
+        for (int i = 0; i <= 2 * r; ++i) sum += a_[i] * line[x + i];
+        to[x] = sum;
+      }
+    }
+  });
+  ParallelFor(h_, threads, [&](int y) {
+    std::vector<double> sum(w_);
+    for (int k = 0; k < 3; ++k) {
+      std::fill(sum.begin(), sum.end(), 0.0);
+      for (int dy = std::max(-r, -y); dy <= std::min(r, h_ - 1 - y); ++dy) {
+        const double* from = &across[k * n + size_t(y + dy) * w_];
+        const double weight = a_[dy + r];
+        for (int x = 0; x < w_; ++x) sum[x] += weight * from[x];
+      }
+      for (int x = 0; x < w_; ++x) c_[Index(x, y) + k] = sum[x];
     }
   });
 }

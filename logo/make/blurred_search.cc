@@ -294,8 +294,11 @@ Spending PriceBytes(BlurredError& field, Picture& picture, const Palette& palett
   });
   std::vector<Priced> all;
   for (const auto& row : by_row) all.insert(all.end(), row.begin(), row.end());
-  std::sort(all.begin(), all.end(),
-            [](const Priced& a, const Priced& b) { return a.per_byte > b.per_byte; });
+  // Each split takes 2 bytes or more: no more than left / 2 of them fit.
+  const auto fit = all.begin() + ptrdiff_t(std::min(all.size(), left / 2 + 1));
+  std::partial_sort(all.begin(), fit, all.end(),
+                    [](const Priced& a, const Priced& b) { return a.per_byte > b.per_byte; });
+  all.erase(fit, all.end());
   std::vector<long> wanted(bands, 0);
   size_t spent = 0, total = 0;
   for (const Priced& p : all) {

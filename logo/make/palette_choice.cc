@@ -184,7 +184,8 @@ Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palet
       for (int k = 0; k < 3; ++k) normal.b[k][c] = was[k];
       return;
     }
-    for (int d = 0; d < kPaletteColours; ++d) {
+    // m is symmetric: each row its half from the diagonal on.
+    for (int d = c; d < kPaletteColours; ++d) {
       if (share[d].empty()) continue;
       double sum = 0;
       for (size_t i = 0; i < n; ++i) sum += share[c][i] * share[d][i];
@@ -198,6 +199,9 @@ Palette FitForBlurred(const RgbImage& image, const Picture& picture, const Palet
       normal.b[k][c] = sum + kPull * was[k];
     }
   });
+  for (int c = 0; c < kPaletteColours; ++c) {
+    for (int d = 0; d < c; ++d) normal.m[c][d] = normal.m[d][c];
+  }
   Palette out;
   for (int k = 0; k < 3; ++k) {
     const Levels levels = SolveWithin(normal, k);
