@@ -108,8 +108,15 @@ std::string_view Digits(Field& field, uint64_t value, int base = 10, size_t widt
 }
 
 std::string_view RatioField(Field& field, uint64_t size, uint64_t compressed) {
+  // The whole percent saved, cut toward zero, no less than -99: in whole
+  // numbers where they are exact (sizes below 2^40, whose quotients stand
+  // far enough from a whole number for a long double to agree).
   int64_t percent = 0;
-  if (size > 0) {
+  if (size > 0 && size < (uint64_t{1} << 40) && compressed < (uint64_t{1} << 40)) {
+    percent = compressed <= size
+                  ? static_cast<int64_t>(100 * (size - compressed) / size)
+                  : -static_cast<int64_t>(std::min<uint64_t>(99, 100 * (compressed - size) / size));
+  } else if (size > 0) {
     const long double saved = 100.0L - 100.0L * compressed / size;
     percent = saved < -99 ? -99 : static_cast<int64_t>(saved);
   }

@@ -219,11 +219,22 @@ bool OwnForms::Take(size_t index, std::string_view form) {
     return false;
   }
   if (slots_.empty()) {
-    if (form.size() <= last_.size() &&
-        (last_size_ == 0 || form > std::string_view(last_.data(), last_size_))) {
-      std::memcpy(last_.data(), form.data(), form.size());
-      last_size_ = form.size();
-      return true;
+    if (form.size() <= 16) {
+      // Padded with NULs, which no form holds, and read as big-endian
+      // numbers, forms compare as their bytes do.
+      std::array<char, 16> padded{};
+      std::memcpy(padded.data(), form.data(), form.size());
+      const auto word = [&](size_t at) {
+        uint64_t w;
+        std::memcpy(&w, padded.data() + at, 8);
+        return __builtin_bswap64(w);
+      };
+      const std::pair<uint64_t, uint64_t> key{word(0), word(8)};
+      if (!any_taken_ || key > last_) {
+        last_ = key;
+        any_taken_ = true;
+        return true;
+      }
     }
     slots_.resize(std::bit_ceil(count_ + count_ / 4 + 1));
     for (size_t i = 0; i < index; ++i) {

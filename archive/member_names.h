@@ -3,13 +3,13 @@
 // folders, "../", a drive letter or backslashes; DOS sees only its last
 // component, and that is all the tools ever show or write.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos/text.h"
@@ -59,8 +59,8 @@ class OwnForms {
 
   size_t count_;
   std::function<Text(size_t)> form_of_;
-  std::array<char, 12> last_{};  // while the forms rise: the last, NUL-padded (no form holds NUL)
-  size_t last_size_ = 0;
+  std::pair<uint64_t, uint64_t> last_;  // while the forms rise: the last, as two numbers
+  bool any_taken_ = false;
   std::vector<uint64_t> slots_;  // from the first that does not: 0 where free
   size_t taken_ = 0;
   bool clashed_ = false;
