@@ -230,7 +230,8 @@ std::optional<std::string> ExistingEntry(const std::string& folder, const Text& 
       !MayHoldOtherSpelling(folder, UpperCase(wanted)))
     return std::nullopt;
   std::optional<std::string> entry = MatchEntry(folder, wanted, utf8_names);
-  if (entry && lstat(JoinHost(folder, *entry).c_str(), &st) != 0) return std::nullopt;
+  // One listed but not to be looked at is still there: opening it says why not.
+  if (entry && lstat(JoinHost(folder, *entry).c_str(), &st) != 0) st = {};
   return entry;
 }
 
