@@ -367,7 +367,12 @@ std::unordered_map<size_t, Text> NamesAmong(size_t count,
 
 }  // namespace
 
+// A name stored as code page 437 and naming no folder is shown as its last
+// component: its form needs none of ShownParts.
 Text DosFormOfStored(const StoredName& name) {
+  if (!name.utf8 && !name.bytes.empty() && !IsSeparator(name.bytes.back())) {
+    return Text(FormOfFile(LastComponent(name.bytes)).view());
+  }
   const ShownParts shown(name.bytes, name.utf8);
   return Text(FormOfShown(shown).view());
 }

@@ -3,20 +3,41 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dos/dos_error.h"
 
 namespace kavrin {
 namespace {
 
-// The first CR, NUL or Ctrl-Z in [begin, end), else end: the CR found
-// first, the other two looked for only in front of it.
+// The first CR, NUL or Ctrl-Z in [begin, end), else end. A listing line
+// is some seventy bytes: sixteen are looked at a time where the processor
+// can, else the CR is found first and the other two only in front of it.
 const char* MarkIn(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - begin >= 16; begin += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, ctrl_z)),
+                                       _mm_cmpeq_epi8(bytes, zero));
+    if (const int found = _mm_movemask_epi8(marks); found != 0) return begin + __builtin_ctz(found);
+  }
+  for (; begin != end; ++begin) {
+    if (*begin == '\r' || *begin == '\0' || *begin == kCtrlZ) return begin;
+  }
+  return end;
+#else
   const char* mark = end;
   for (const char c : {'\r', '\0', kCtrlZ}) {
     const void* found = std::memchr(begin, c, static_cast<size_t>(mark - begin));
     if (found != nullptr) mark = static_cast<const char*>(found);
   }
   return mark;
+#endif
 }
 
 }  // namespace

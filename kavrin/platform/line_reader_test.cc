@@ -63,6 +63,27 @@ TEST(LineReaderTest, ReadsDosLines) {
   }
 }
 
+// Long lines are looked through many bytes at a time: each mark is found
+// wherever it stands among forty bytes, and each reads as it does alone.
+TEST(LineReaderTest, FindsEachMarkAtAnyPlaceOfALongLine) {
+  const std::string body = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+  for (size_t at = 0; at < body.size(); ++at) {
+    const std::string before = body.substr(0, at), after = body.substr(at);
+    const struct { char mark; std::vector<Text> lines; } cases[] = {
+        {'\r', {before, after}},
+        {'\0', {before + after}},
+        {'\x1a', at == 0 ? std::vector<Text>{} : std::vector<Text>{before}},
+    };
+    for (const auto& c : cases) {
+      for (size_t chunk : {7, 8192}) {
+        LineReader reader(FillFrom(before + c.mark + after, chunk));
+        EXPECT_THAT(ReadAll(reader), ElementsAreArray(c.lines))
+            << "mark " << int(c.mark) << " at " << at << " chunk " << chunk;
+      }
+    }
+  }
+}
+
 // The longest text is 32767 bytes: a longer line fails as joining texts
 // past the limit does, and the reader goes on after it.
 TEST(LineReaderTest, LineOverTheTextLimitIs5AndIsSkipped) {
