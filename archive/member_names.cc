@@ -124,10 +124,10 @@ class Form {
 };
 
 // DosFormOf of a shown name that is no folder entry.
-Form FormOfFile(std::string_view shown_name) {
+// The same, its last dot already known (npos: none).
+Form FormOfFile(std::string_view shown_name, size_t dot) {
   Form form;
   if (shown_name.empty() || shown_name.size() > kLongestName) return form;
-  const size_t dot = shown_name.rfind('.');
   form.Keep(shown_name.substr(0, dot), 8);
   const size_t base = form.size();
   if (dot != std::string_view::npos) {
@@ -136,6 +136,19 @@ Form FormOfFile(std::string_view shown_name) {
     if (form.size() == base + 1) form.DropLast();  // nothing of the extension is left
   }
   return form;
+}
+
+Form FormOfFile(std::string_view shown_name) { return FormOfFile(shown_name, shown_name.rfind('.')); }
+
+// FormOfFile of a path's last component, found with its last dot in one
+// pass from the end.
+Form FormOfLastComponent(std::string_view path) {
+  size_t start = path.size();
+  size_t dot = std::string_view::npos;
+  for (; start > 0 && !IsSeparator(path[start - 1]); --start) {
+    if (path[start - 1] == '.' && dot == std::string_view::npos) dot = start - 1;
+  }
+  return FormOfFile(path.substr(start), dot == std::string_view::npos ? dot : dot - start);
 }
 
 // form with base cut so that "~n" fits into the 8 characters of the base.
@@ -371,7 +384,7 @@ std::unordered_map<size_t, Text> NamesAmong(size_t count,
 // component: its form needs none of ShownParts.
 Text DosFormOfStored(const StoredName& name) {
   if (!name.utf8 && !name.bytes.empty() && !IsSeparator(name.bytes.back())) {
-    return Text(FormOfFile(LastComponent(name.bytes)).view());
+    return Text(FormOfLastComponent(name.bytes).view());
   }
   const ShownParts shown(name.bytes, name.utf8);
   return Text(FormOfShown(shown).view());
