@@ -9,7 +9,10 @@
 #       Links zlib, libbz2 and the C++ runtime into a program every run
 #       starts; FULLY_STATIC the C library too, so that no dynamic loader
 #       runs at its start (kvcmd /C rem: 1.4 -> 0.8 ms; pkunzip -v of 200
-#       members: 2.4 -> 1.3 ms). kv_zlib and kv_bz2 pick the static archive
+#       members: 2.4 -> 1.3 ms). --gc-sections leaves out what nothing
+#       calls (for kvcmd half its code: the C++ library's streams and
+#       locales that std::filesystem brings), so that a start touches
+#       fewer pages of the program (kvcmd /C rem: 42 -> 36 page faults). kv_zlib and kv_bz2 pick the static archive
 #       or the shared library by the target's KAVRIN_RUN_PROGRAM property,
 #       so one kv_archive links statically into kvcmd and dynamically into
 #       kavrin-logo and the tests. -DKAVRIN_STATIC=OFF, and every sanitizer
@@ -59,7 +62,7 @@ target_link_libraries(kv_bz2 INTERFACE
 
 function(kavrin_run_program target)
   cmake_parse_arguments(R "FULLY_STATIC" "" "" ${ARGN})
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   if(KAVRIN_STATIC)
     set_target_properties(${target} PROPERTIES KAVRIN_RUN_PROGRAM ON)
     if(R_FULLY_STATIC)

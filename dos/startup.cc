@@ -81,11 +81,22 @@ std::string PathWithFolderFirst(const std::optional<std::string>& path,
   return result;
 }
 
+// A plain readlink: std::filesystem::read_symlink asks lstat for the size
+// first, and every program runs this at its start.
 std::string ExecutableFolder() {
-  std::error_code error;
-  const std::filesystem::path exe =
-      std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? "" : exe.parent_path().string();
+  std::string exe(256, '\0');
+  while (true) {
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n < 0) return "";
+    if (static_cast<size_t>(n) < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  const size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return "";
+  return exe.substr(0, slash == 0 ? 1 : slash);
 }
 
 namespace {

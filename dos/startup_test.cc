@@ -33,6 +33,11 @@ TEST(FindComspecTest, FirstEntryBeginningExactlyWithComspecWins) {
   EXPECT_EQ(Comspec({}), std::nullopt);
 }
 
+TEST(ExecutableFolderTest, IsTheFolderOfTheRunningFileLinksResolved) {
+  EXPECT_EQ(ExecutableFolder(),
+            std::filesystem::canonical("/proc/self/exe").parent_path().string());
+}
+
 struct FolderCase {
   const char* exe_dir;
   const char* libexec;
