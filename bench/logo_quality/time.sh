@@ -5,8 +5,9 @@
 # every core and on two (taskset -c 0,1, as on an ordinary laptop). With
 # OTHER, another build's kavrin-logo (an earlier commit, say), both run
 # side by side in one hyperfine run per picture and mode, so that the
-# machine's load falls on both alike. Prints a Markdown table; not part of
-# the test suite.
+# machine's load falls on both alike. The last column is ours' peak memory
+# (resident set, /usr/bin/time) on two cores. Prints a Markdown table; not
+# part of the test suite.
 #
 #   bench/logo_quality/time.sh [build-folder] [OTHER] [--runs=N]   (default: build, 5 runs)
 set -euo pipefail
@@ -19,6 +20,7 @@ for arg in "$@"; do
   esac
 done
 command -v hyperfine >/dev/null || { echo "needs hyperfine (apt-get install hyperfine)"; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)"; exit 1; }
 scripts/build.sh --bench --dir="$build" kavrin-logo
 ours=$(cd "$build/bin" && pwd)/kavrin-logo
 [ -z "$other" ] || other=$(cd "$(dirname "$other")" && pwd)/$(basename "$other")
@@ -34,11 +36,11 @@ trap 'rm -rf "$work"' EXIT
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1 /proc/loadavg)"
 echo
 if [ -n "$other" ]; then
-  echo "| picture | mode | other: wall, CPU | ours: wall, CPU | wall ours / other | other, two cores: wall, CPU | ours, two cores: wall, CPU | wall ours / other |"
-  echo "|---|---|---|---|---|---|---|---|"
+  echo "| picture | mode | other: wall, CPU | ours: wall, CPU | wall ours / other | other, two cores: wall, CPU | ours, two cores: wall, CPU | wall ours / other | peak MB |"
+  echo "|---|---|---|---|---|---|---|---|---|"
 else
-  echo "| picture | mode | wall, CPU | two cores: wall, CPU |"
-  echo "|---|---|---|---|"
+  echo "| picture | mode | wall, CPU | two cores: wall, CPU | peak MB |"
+  echo "|---|---|---|---|---|"
 fi
 for picture in "${pictures[@]}"; do
   name=$(basename "${picture%.*}")
@@ -54,7 +56,9 @@ for picture in "${pictures[@]}"; do
       hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/$cores.json" \
         "${commands[@]}" >/dev/null 2>&1
     done
-    /usr/bin/python3 - "$work/all.json" "$work/two.json" "$name" "$mode" <<'PY'
+    /usr/bin/time -f %M -o "$work/peak" taskset -c 0,1 "$ours" make --force "${flags[@]}" \
+      "$picture" -o "$work/ours.rle" >/dev/null 2>&1
+    /usr/bin/python3 - "$work/all.json" "$work/two.json" "$name" "$mode" "$work/peak" <<'PY'
 import json, sys
 cells = []
 for path in sys.argv[1:3]:
@@ -63,6 +67,7 @@ for path in sys.argv[1:3]:
               for r in results]
     if len(results) == 2:
         cells.append("%.2f" % (results[1]["mean"] / results[0]["mean"]))
+cells.append("%.0f" % (int(open(sys.argv[5]).read().split()[-1]) / 1024))
 print("| %s | %s | %s |" % (sys.argv[3], sys.argv[4], " | ".join(cells)))
 PY
   done
