@@ -260,8 +260,10 @@ RdLogo EncodeAtLambda(const RgbImage& image, const Palette& palette, double lamb
 namespace {
 
 // `known`, when not empty, is a search already made at known.lambda that
-// fits the budget: the first try, without searching again.
-RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, Pass known) {
+// fits the budget: the first try, without searching again; `over`, a
+// lambda known to go over the budget, or 0.
+RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, Pass known,
+                       double over_at) {
   constexpr double kLow = 1e-2, kHigh = 1e9;
   constexpr int kMaxPasses = 12;
 
@@ -273,8 +275,9 @@ RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, Pass kno
   const double budget = double(options.budget),
                goal = std::log(budget * (fill ? 1.003 : 0.9985));
   // The bracket: low is over the budget, high fits (at kHigh every row is
-  // a single colour, the smallest file there is).
-  double low = kLow, high = kHigh;
+  // a single colour, the smallest file there is). Filling the budget needs
+  // a try over it of its own.
+  double low = fill ? kLow : std::max(kLow, over_at), high = kHigh;
   Pass best, over;
   double guess = std::clamp(options.first_lambda, kLow, kHigh / 2);
   int passes = 0, tries = 0, just_over = 0;
@@ -332,7 +335,9 @@ RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, Pass kno
   }
   if (best.rows.empty()) best = search.At(kHigh), ++passes;
   if (fill && !over.rows.empty() && !best.rows.empty()) search.FillBudget(best, over);
-  return search.Logo(std::move(best), passes);
+  RdLogo out = search.Logo(std::move(best), passes);
+  out.over = low;
+  return out;
 }
 
 }  // namespace
@@ -340,13 +345,14 @@ RdLogo SearchForLambda(PictureSearch& search, const RdOptions& options, Pass kno
 RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
                           const RdOptions& options) {
   PictureSearch search(image, palette, options);
-  return SearchForLambda(search, options, Pass());
+  return SearchForLambda(search, options, Pass(), 0);
 }
 
 RdLogo EncodeBelow(const RgbImage& image, const Palette& palette, const RdOptions& options,
                    RdLogo fitting) {
   PictureSearch search(image, palette, options);
-  return SearchForLambda(search, options, search.Known(std::move(fitting)));
+  const double over = fitting.over;
+  return SearchForLambda(search, options, search.Known(std::move(fitting)), over);
 }
 
 }  // namespace kavrin

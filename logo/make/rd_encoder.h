@@ -46,6 +46,9 @@ struct RdLogo {
   Picture picture{0, 0};
   double lambda = 0;  // the cost multiplier that met the budget
   int passes = 0;     // searches of the whole picture it took
+  // The greatest lambda a search tried that went over the budget; 0 for
+  // none.
+  double over = 0;
 };
 
 // The fewest bytes any logo of this size takes: every row one colour.
@@ -58,7 +61,8 @@ RdLogo EncodeWithinBudget(const RgbImage& image, const Palette& palette,
 
 // The same, going on from `fitting`, a search made with this palette that
 // meets the budget: it is not searched again, and lambdas below its own
-// are tried. `passes` counts the new searches alone.
+// are tried, but (without filling the budget) none at or below
+// `fitting.over`. `passes` counts the new searches alone.
 RdLogo EncodeBelow(const RgbImage& image, const Palette& palette, const RdOptions& options,
                    RdLogo fitting);
 

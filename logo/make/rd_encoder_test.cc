@@ -115,6 +115,14 @@ TEST(RdEncoderTest, GoingOnFromAFittingSearchSpendsWhatItLeft) {
     EXPECT_GT(Psnr(photo, Render(finer.picture, kVgaPalette)),
               Psnr(photo, Render(coarse.picture, kVgaPalette)));
 
+    // No lambda at or below one known to go over the budget is tried: with
+    // one just below the fitting search's, nothing is left in between.
+    RdLogo bracketed = coarse;
+    bracketed.over = coarse.lambda / 1.01;
+    const RdLogo kept = EncodeBelow(photo, kVgaPalette, options, bracketed);
+    EXPECT_EQ(kept.passes, 0);
+    EXPECT_EQ(kept.bytes, coarse.bytes);
+
     // A budget of exactly the bytes of a search: that search meets it.
     const RdLogo met = EncodeAtLambda(photo, kVgaPalette, 300, options);
     const RdOptions exact{met.bytes.size(), dither, 2};
