@@ -9,13 +9,18 @@
 # (resident set, /usr/bin/time) on two cores. Prints a Markdown table; not
 # part of the test suite.
 #
-#   bench/logo_quality/time.sh [build-folder] [OTHER] [--runs=N]   (default: build, 5 runs)
+# On a machine shared with other work, --cores=LIST takes another pair of
+# cores than 0,1 (one that other timed runs do not hold).
+#
+#   bench/logo_quality/time.sh [build-folder] [OTHER] [--runs=N] [--cores=LIST]
+#   (default: build, 5 runs, cores 0,1)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build other= runs=5
+build=build other= runs=5 cores=0,1
 for arg in "$@"; do
   case $arg in
     --runs=*) runs=${arg#--runs=} ;;
+    --cores=*) cores=${arg#--cores=} ;;
     *) if [ "$build" = build ] && [ -d "$arg" ]; then build=$arg; else other=$arg; fi ;;
   esac
 done
@@ -33,7 +38,7 @@ pictures+=("$kinds/noise.png")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1 /proc/loadavg)"
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1 /proc/loadavg); two cores: $cores"
 echo
 if [ -n "$other" ]; then
   echo "| picture | mode | other: wall, CPU | ours: wall, CPU | wall ours / other | other, two cores: wall, CPU | ours, two cores: wall, CPU | wall ours / other | peak MB |"
@@ -47,16 +52,16 @@ for picture in "${pictures[@]}"; do
   for mode in plain default; do
     flags=(--fit=cover)
     [ "$mode" = plain ] && flags+=(--plain)
-    for cores in all two; do
+    for set in all two; do
       run=()
-      [ "$cores" = two ] && run=(taskset -c 0,1)
+      [ "$set" = two ] && run=(taskset -c "$cores")
       commands=()
       [ -n "$other" ] && commands+=("${run[*]} $other make --force ${flags[*]} $picture -o $work/other.rle")
       commands+=("${run[*]} $ours make --force ${flags[*]} $picture -o $work/ours.rle")
-      hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/$cores.json" \
+      hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/$set.json" \
         "${commands[@]}" >/dev/null 2>&1
     done
-    /usr/bin/time -f %M -o "$work/peak" taskset -c 0,1 "$ours" make --force "${flags[@]}" \
+    /usr/bin/time -f %M -o "$work/peak" taskset -c "$cores" "$ours" make --force "${flags[@]}" \
       "$picture" -o "$work/ours.rle" >/dev/null 2>&1
     /usr/bin/python3 - "$work/all.json" "$work/two.json" "$name" "$mode" "$work/peak" <<'PY'
 import json, sys
