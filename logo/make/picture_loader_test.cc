@@ -147,7 +147,7 @@ class HostilePictures : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick's convert is needed";
-    ASSERT_EQ(Shell("convert -size 400x300 plasma:fractal -seed 5 -quality 90 photo.jpg && "
+    ASSERT_EQ(Shell("convert -seed 5 -size 400x300 plasma:fractal -quality 90 photo.jpg && "
                     "convert photo.jpg photo.png && convert photo.jpg -interlace JPEG progressive.jpg && "
                     "convert -size 64x48 xc:red small.png",
                     folder_.path())
