@@ -64,14 +64,27 @@ BlurredError::BlurredError(const RgbImage& target, const Picture& shown, const P
   });
 }
 
-void BlurredError::Apply(int x, int y, const double* d) {
+void BlurredError::Apply(int x, int y, const double* d) { Apply(x, x + 1, 1, y, d); }
+
+void BlurredError::Apply(int first, int end, int step, int y, const double* d) {
   constexpr int r = kBlurReach;
-  for (int dy = std::max(-r, -y); dy <= std::min(r, h_ - 1 - y); ++dy) {
-    for (int dx = std::max(-r, -x); dx <= std::min(r, w_ - 1 - x); ++dx) {
-      const double weight = a_[dy + r] * a_[dx + r];
-      double* cq = &c_[Index(x + dx, y + dy)];
-      for (int k = 0; k < 3; ++k) cq[k] += weight * d[k];
+  // The pixels' share of each column along the row, then as many rows as
+  // reach, each one plain loop over the columns' channels.
+  const int last = first + (end - 1 - first) / step * step;
+  const int from = std::max(0, first - r), to = std::min(w_, last + r + 1);
+  thread_local std::vector<double> along;
+  along.assign(size_t(to - from) * 3, 0.0);
+  for (int p = first; p <= last; p += step) {
+    for (int x = std::max(from, p - r); x < std::min(to, p + r + 1); ++x) {
+      const double weight = a_[x - p + r];
+      for (int k = 0; k < 3; ++k) along[size_t(x - from) * 3 + k] += weight * d[k];
     }
+  }
+  const size_t n = along.size();
+  for (int dy = std::max(-r, -y); dy <= std::min(r, h_ - 1 - y); ++dy) {
+    const double weight = a_[dy + r];
+    double* row = &c_[Index(from, y + dy)];
+    for (size_t i = 0; i < n; ++i) row[i] += weight * along[i];
   }
 }
 

@@ -34,6 +34,9 @@ class BlurredError {
 
   // Pixel (x, y) changed by d (3 channels): c moves within kBlurReach of it.
   void Apply(int x, int y, const double* d);
+  // The pixels first, first + step, ... before end of row y, each changed
+  // by d.
+  void Apply(int first, int end, int step, int y, const double* d);
 
  private:
   size_t Index(int x, int y) const { return (size_t(y) * w_ + x) * 3; }

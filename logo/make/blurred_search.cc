@@ -131,8 +131,11 @@ class RowMoves {
       if (Kept(x) || (run.length == 3 && x == run.start + 1)) continue;
       const int bytes = x == run.start || x == end - 1 ? 2 : 4;
       if (bytes > allowance_) continue;
+      // No change of the pixel lowers the error by more than |c|^2 / a0.
+      const double* c = field_.At(x, y_);
+      if (c[0] * c[0] + c[1] * c[1] + c[2] * c[2] < lambda_ * bytes * field_.a0()) continue;
       double change;
-      const int best = BestColour(palette_, row_[x], field_.At(x, y_), field_.a0(), &change);
+      const int best = BestColour(palette_, row_[x], c, field_.a0(), &change);
       if (best != row_[x] && -change >= lambda_ * bytes) return Split{x, best, bytes, change};
     }
     return std::nullopt;
@@ -204,7 +207,10 @@ class RowMoves {
     double change;
     const int best = BestColour(palette_, now, c, shares_[m], &change);
     if (best == now) return;
-    for (int x = run.start + slot; x < end; x += 2) Set(x, best);
+    const Step s = Difference(palette_[best], palette_[now]);
+    for (int x = run.start + slot; x < end; x += 2) row_[x] = uint8_t(best);
+    field_.Apply(run.start + slot, end, 2, y_, s.d);
+    changed_ += m;
   }
 
   // Pixel x joins `to`, whose pattern gives it `colour` (or any colour, for

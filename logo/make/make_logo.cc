@@ -259,8 +259,9 @@ ProbeSample SampleForProbes(const RgbImage& fitted, const RdOptions& rd) {
 // kinds.py: 1.4 dB of blurred PSNR in 12,022 bytes of 47,608). Where the
 // budget binds, or that search does not fit, the search within the budget:
 // on the benchmark's wallpapers 2 passes, the colours fitted again to the
-// picture it drew and 1 pass more give 1.2 to 4.5 dB of blurred PSNR; 3
-// passes and 2 more add up to 0.3 dB more, at a third more of the time.
+// picture it drew and 1 pass more give 1.4 to 4.3 dB of blurred PSNR for
+// 0.4 to 0.5 s of processor time; 3 passes and 2 more add up to 0.3 dB
+// more, at a third more of the time.
 // Flat colour (RdOptions::flat) keeps its pixels.
 constexpr int kWithinPasses = 2;
 constexpr int kAgainPasses = 1;
