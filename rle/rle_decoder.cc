@@ -14,6 +14,7 @@ class RunReader {
 
   void Read() {
     while (out_.ok()) {
+      if (!paint_) SkipGoodEncodedRuns();
       const size_t at = pos_;
       if (!Take(2)) return Fail(at, "the picture data ends before the end-of-bitmap code");
       const uint8_t count = data_[at], value = data_[at + 1];
@@ -59,6 +60,30 @@ class RunReader {
   void BadColour(size_t at, uint8_t colour) {
     Fail(at, "colour " + std::to_string(colour) + " outside the palette of " +
                  std::to_string(out_.header.colours));
+  }
+
+  // The check's common case in a tight loop: encoded runs one after the
+  // other that fit and whose colours are in the palette. The first that is
+  // not one is left where it is, for the code that handles it (or says what
+  // is wrong with it) to read.
+  void SkipGoodEncodedRuns() {
+    const RleHeader& h = out_.header;
+    const uint8_t* data = data_.data();
+    const size_t size = data_.size();
+    const bool any_nibble = h.colours >= 16;
+    size_t pos = pos_;
+    int x = x_;
+    while (size - pos >= 2 && data[pos] > 0 && y_ < h.height) {
+      const int count = data[pos];
+      const uint8_t value = data[pos + 1];
+      if (x + count > h.width) break;
+      if (!any_nibble &&
+          ((value >> 4) >= h.colours || (count > 1 && (value & 15) >= h.colours))) break;
+      x += count;
+      pos += 2;
+    }
+    pos_ = pos;
+    x_ = x;
   }
 
   // An encoded run only checked: its two colours, the first pixel's first.
