@@ -265,6 +265,7 @@ ProbeSample SampleForProbes(const RgbImage& fitted, const RdOptions& rd) {
 // Flat colour (RdOptions::flat) keeps its pixels.
 constexpr int kWithinPasses = 2;
 constexpr int kAgainPasses = 1;
+constexpr int kUnboundedPasses = 40;
 
 // `c`, or `searched` drawn in `palette` if it fits and scores higher.
 void Keep(const RgbImage& fitted, Candidate& c, BlurredLogo searched, const Palette& palette,
@@ -279,7 +280,13 @@ void Keep(const RgbImage& fitted, Candidate& c, BlurredLogo searched, const Pale
 Candidate Spend(const RgbImage& fitted, Candidate c, const RdOptions& rd) {
   if (std::isinf(c.score)) return c;
   if (c.logo.bytes.size() < rd.budget * 0.99) {
-    BlurredLogo searched = BlurredSearch(fitted, c.logo.picture, c.palette, rd.flat);
+    // Its bytes grow pass by pass: once one pass takes more than the
+    // budget, the rest are not worth making (the gradient: 141 KB in the
+    // end, 0.4 s of one core's time).
+    BlurredLogo searched = BlurredSearch(fitted, c.logo.picture, c.palette, rd.flat, 1);
+    if (searched.bytes.size() <= rd.budget) {
+      searched = BlurredSearch(fitted, searched.picture, c.palette, rd.flat, kUnboundedPasses);
+    }
     if (searched.bytes.size() <= rd.budget) {
       const Palette palette = c.palette;
       Keep(fitted, c, std::move(searched), palette, rd);
