@@ -4,7 +4,8 @@
 # syncs in one static process, and the same with the four more program
 # starts a rotation makes), in one hyperfine run; then the CPU time of each
 # (perf stat task-clock, which a loaded machine moves less than the wall
-# clock) and the system calls of each (strace -f -c). Not a test.
+# clock; five rounds taking the three in turn) and the system calls of
+# each (strace -f -c). Not a test.
 #
 #   bench/floor.sh [--runs=N]   at least N timed runs each (default 40)
 # Scratch files go to TMPDIR (default /var/tmp); the Release build to
@@ -49,9 +50,22 @@ for r in json.load(open(sys.argv[1]))['results']:
           f"lower quartile {t[len(t) // 4] * 1e3:5.2f} ms, min {t[0] * 1e3:5.2f} ms, {len(t)} runs")
 PY
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-for command in "$floor $other" "$floor $other --starts" "$bin/kavrin {*}"; do
+# CPU time in five rounds that take the three in turn, so that a busy spell
+# of the machine weighs on all three alike; each command's median round.
+commands=("$floor $other" "$floor $other --starts" "$bin/kavrin {*}")
+labels=("floor, one process" "floor, five starts" "kavrin")
+for round in 1 2 3 4 5; do
+  for i in 0 1 2; do
+    perf stat -x, -e task-clock -r $(( (runs + 4) / 5 )) ${commands[$i]} 2>&1 >/dev/null |
+      awk -F, -v i="$i" '$3 ~ /task-clock/ {print i, $1}' >>"$work/cpu"
+  done
+done
+for i in 0 1 2; do
+  printf '%-20s CPU time, median of five rounds: %s ms\n' "${labels[$i]}" \
+    "$(awk -v i="$i" '$1 == i {print $2}' "$work/cpu" | sort -n | sed -n 3p)"
+done
+for command in "${commands[@]}"; do
   echo "== $command"
-  perf stat -e task-clock -r "$runs" $command 2>&1 >/dev/null | grep -E 'task-clock|elapsed'
   strace -f -c -o "$work/calls" $command >/dev/null
   awk 'NR > 2 && $NF != "total" && $1 !~ /^-/ {print}' "$work/calls" | sort -k4 -rn | head -n 12
   tail -n 1 "$work/calls"
