@@ -93,12 +93,13 @@ void ShadowDrive::CopyOut(const std::vector<std::string>& files) {
     attributes = CopyOutBatches(files);
   }
   present_.clear();
-  for (const std::string& f : files)
-    if (!attributes.missing.count(f)) present_[FolderOf(f)].insert(NameOf(f));
-  present_["\\"].insert(attributes.root.begin(), attributes.root.end());
   std::vector<std::string> found;
-  for (const std::string& f : files)
-    if (!attributes.missing.count(f)) found.push_back(f);
+  for (const std::string& f : files) {
+    if (attributes.missing.count(f)) continue;
+    found.push_back(f);
+    present_[FolderOf(f)].insert(NameOf(f));
+  }
+  present_["\\"].insert(attributes.root.begin(), attributes.root.end());
   MakeShadowFolders(files, found);
   for (const std::string& f : found) MoveIntoPlace(f);
   std::filesystem::remove_all(root_ + "/out");
