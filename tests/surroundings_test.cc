@@ -44,6 +44,13 @@ class Surroundings : public ::testing::Test {
     drive.Write("WINDOWS/WINCOM.SAV", layout.win_com);
   }
   std::string Zip() const { return drive.Path("WINDOWS/RLE/RLE.ZIP"); }
+  // A run in the drive, the drive as its C:.
+  RunOptions InDrive() const {
+    RunOptions options;
+    options.cwd = drive.root();
+    options.env["DOSDRIVE_C"] = drive.root();
+    return options;
+  }
 
   TempDrive drive;
   InstallationLayout layout;
@@ -70,9 +77,7 @@ TEST_F(Surroundings, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
   std::string comment = layout.comment;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunOptions options;
-    options.cwd = drive.root();
-    options.env["DOSDRIVE_C"] = drive.root();
+    RunOptions options = InDrive();
     options.unset.push_back("COMSPEC");
     const RunResult run = kavrin::testing::Run(c.argv, options);
     const std::string installed = PictureAfter(layout, comment);
@@ -99,9 +104,7 @@ TEST_F(Surroundings, ARunDoesNotWaitForADetachedHelperOfItsInterpreter) {
               "echo $! >> '" + pids + "'\n"
               "exec '" + Program("kvcmd") + "' \"$@\"\n");
   ASSERT_EQ(chmod(drive.Path("COMSPEC.SH").c_str(), 0755), 0);
-  RunOptions options;
-  options.cwd = drive.root();
-  options.env["DOSDRIVE_C"] = drive.root();
+  RunOptions options = InDrive();
   options.env["COMSPEC"] = drive.Path("COMSPEC.SH");
   // A run that waited for the helper of each command would take minutes.
   options.kill_after_seconds = 60;
@@ -121,13 +124,16 @@ TEST_F(Surroundings, ARunDoesNotWaitForADetachedHelperOfItsInterpreter) {
   EXPECT_EQ(alive, started) << "helpers had ended by the run's end: the run waited for them";
 }
 
+// Whether the "SigIgn:" line of a process's status has SIGINT ignored.
+bool SigintIgnoredIn(const std::string& sigign_line) {
+  return (std::stoull(sigign_line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+}
+
 // Whether a process ignores SIGINT now, as the kernel shows it.
 bool IgnoresSigint(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigIgn:", 0) == 0) {
-      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
-    }
+    if (line.rfind("SigIgn:", 0) == 0) return SigintIgnoredIn(line);
   }
   ADD_FAILURE() << "no SigIgn line";
   return false;
@@ -219,9 +225,7 @@ TEST_F(Surroundings, CommandsGetTheBreakKeyAsTheRunFoundIt) {
   for (const bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "started with SIGINT ignored" : "started with SIGINT at its default");
     unlink(record.c_str());
-    RunOptions options;
-    options.cwd = drive.root();
-    options.env["DOSDRIVE_C"] = drive.root();
+    RunOptions options = InDrive();
     options.env["COMSPEC"] = drive.Path("COMSPEC.SH");
     const std::string start = ignored ? "trap '' INT; " : "trap - INT; ";
     const RunResult run = kavrin::testing::Run(
@@ -230,8 +234,7 @@ TEST_F(Surroundings, CommandsGetTheBreakKeyAsTheRunFoundIt) {
     std::istringstream lines(drive.Read("sigint"));
     int commands = 0;
     for (std::string line; std::getline(lines, line); ++commands) {
-      const bool child_ignores = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
-      EXPECT_EQ(child_ignores, ignored) << line;
+      EXPECT_EQ(SigintIgnoredIn(line), ignored) << line;
     }
     EXPECT_EQ(commands, 4);  // list, record, extract, rebuild
   }
