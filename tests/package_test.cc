@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "testing/installation_fixture.h"
+#include "testing/shell_quote.h"
 
 namespace kavrin::testing {
 namespace {
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -36,9 +35,9 @@ class DebianPackage : public ::testing::Test {
   void SetUp() override {
     for (const char* tool : {"dpkg-buildpackage", "dh", "lintian", "man"})
       ASSERT_TRUE(HaveProgram(tool)) << tool << " is missing: scripts/deps.sh installs it";
-    const RunResult made = Shell(Quoted(KAVRIN_SOURCE_DIR "/scripts/package.sh") +
-                                 " --build-dir " + Quoted(KAVRIN_BUILD_DIR) + " --out " +
-                                 Quoted(scratch.root()));
+    const RunResult made = Shell(Quote(KAVRIN_SOURCE_DIR "/scripts/package.sh") +
+                                 " --build-dir " + Quote(KAVRIN_BUILD_DIR) + " --out " +
+                                 Quote(scratch.root()));
     ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
     deb = FirstLine(made.out);
     ASSERT_TRUE(std::filesystem::exists(deb)) << made.out;
@@ -48,7 +47,7 @@ class DebianPackage : public ::testing::Test {
   // warnings that the copied package list has no file lists.
   RunResult Dpkg(const std::string& arguments) const {
     return Shell("PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --force-not-root --root=" +
-                 Quoted(root.root()) + " --log=/dev/null " + arguments +
+                 Quote(root.root()) + " --log=/dev/null " + arguments +
                  " >dpkg.out 2>&1; status=$?; " +
                  "grep -v 'files list file for package' dpkg.out; exit $status",
                  scratch.root());
@@ -64,13 +63,13 @@ TEST_F(DebianPackage, InstallsRunsAndRemovesCleanly) {
   // The version the programs give in their banner, as Debian's first
   // revision of it.
   EXPECT_EQ(std::filesystem::path(deb).filename(), "kavrin_3.1b-1_" + architecture + ".deb");
-  const RunResult control = Shell("dpkg-deb -f " + Quoted(deb) + " Version Depends");
+  const RunResult control = Shell("dpkg-deb -f " + Quote(deb) + " Version Depends");
   ASSERT_EQ(control.exit_code, 0) << control.err;
   // The libraries the programs open themselves, beside what the linker saw.
   for (const char* opened : {"libzip4", "libasound2", "mtools", "libvips42", "libchafa0"})
     EXPECT_NE(control.out.find(opened), std::string::npos) << opened << " in " << control.out;
 
-  const RunResult lint = Shell("lintian --fail-on error " + Quoted(deb) + " 2>/dev/null");
+  const RunResult lint = Shell("lintian --fail-on error " + Quote(deb) + " 2>/dev/null");
   EXPECT_EQ(lint.exit_code, 0) << lint.out;
   EXPECT_EQ(lint.out.find("E: "), std::string::npos) << lint.out;
 
@@ -79,7 +78,7 @@ TEST_F(DebianPackage, InstallsRunsAndRemovesCleanly) {
   std::filesystem::copy_file("/var/lib/dpkg/status", root.Path("var/lib/dpkg/status"));
   // Every file, whatever the machine's dpkg configuration leaves out (slim
   // container images exclude man pages and documentation).
-  const RunResult installed = Dpkg("--path-include='/*' -i " + Quoted(deb));
+  const RunResult installed = Dpkg("--path-include='/*' -i " + Quote(deb));
   ASSERT_EQ(installed.exit_code, 0) << installed.out;
   EXPECT_EQ(installed.out.find("dependency problems"), std::string::npos) << installed.out;
 
@@ -88,13 +87,13 @@ TEST_F(DebianPackage, InstallsRunsAndRemovesCleanly) {
         "libexec/kavrin/pkzip", "libexec/kavrin/pkunzip", "libexec/kavrin/pkzip-add",
         "libexec/kavrin/kavrin-tone"})
     EXPECT_TRUE(std::filesystem::exists(Installed(program))) << program;
-  const RunResult version = Shell(Quoted(Installed("bin/kavrin")) + " --version");
+  const RunResult version = Shell(Quote(Installed("bin/kavrin")) + " --version");
   EXPECT_EQ(version.out, "kavrin 3.1b\n") << version.err;
 
   TempDrive drive;
-  const RunResult made = Shell(Quoted(Installed("bin/kavrin-samplegen")) + " .", drive.root());
+  const RunResult made = Shell(Quote(Installed("bin/kavrin-samplegen")) + " .", drive.root());
   ASSERT_EQ(made.exit_code, 0) << made.err;
-  const RunResult rotated = Shell(Quoted(Installed("bin/kavrin")) + " '{*}'", drive.root());
+  const RunResult rotated = Shell(Quote(Installed("bin/kavrin")) + " '{*}'", drive.root());
   ASSERT_EQ(rotated.exit_code, 0) << rotated.out << rotated.err;
   const std::string zip = drive.Path("WINDOWS/RLE/RLE.ZIP");
   EXPECT_EQ(ArchiveComment(zip), "CHECKS.RLE");
@@ -109,7 +108,7 @@ TEST_F(DebianPackage, InstallsRunsAndRemovesCleanly) {
     const std::string file = Installed("share/man/man" + name.substr(name.rfind('.') + 1) + "/" +
                                        name + ".gz");
     ASSERT_TRUE(std::filesystem::exists(file));
-    const RunResult read = Shell("MANWIDTH=80 man -P cat -l " + Quoted(file));
+    const RunResult read = Shell("MANWIDTH=80 man -P cat -l " + Quote(file));
     EXPECT_EQ(read.exit_code, 0);
     EXPECT_EQ(read.err, "");
     // The header man makes of the page's .TH line: "KAVRIN(1)".

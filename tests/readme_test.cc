@@ -17,6 +17,7 @@
 
 #include "testing/fat_tools.h"
 #include "testing/installation_fixture.h"
+#include "testing/shell_quote.h"
 
 namespace kavrin::testing {
 namespace {
@@ -38,13 +39,11 @@ std::string ReadmeBlock(const std::string& name) {
   return readme.substr(start + fence.size(), end - start - fence.size());
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
 class ReadmeExamples : public ::testing::Test {
  protected:
   void SetUp() override {
     const RunResult installed = Shell("cmake --install '" KAVRIN_BUILD_DIR "' --prefix " +
-                                      Quoted(home.Path(".local")));
+                                      Quote(home.Path(".local")));
     ASSERT_EQ(installed.exit_code, 0) << installed.err;
   }
 
@@ -116,11 +115,11 @@ TEST_F(ReadmeExamples, TryingTheInstallAndWorkingByHand) {
                 MemberBytes(home.Path("kavrin-sample/WINDOWS/RLE/RLE.ZIP"), "BANDS.RLE"));
 
   const std::string rle = home.Path("kavrin-sample/WINDOWS/RLE/");
-  const std::string members = Shell("unzip -Z1 " + Quoted(rle + "RLE.ZIP")).out;
+  const std::string members = Shell("unzip -Z1 " + Quote(rle + "RLE.ZIP")).out;
   const RunResult by_hand = RunBlocks({"by-hand"});
   ASSERT_EQ(by_hand.exit_code, 0) << by_hand.out << by_hand.err;
   EXPECT_EQ(ArchiveComment(rle + "RLE.ZIP"), "SUNSET.RLE");
-  EXPECT_EQ(Shell("unzip -Z1 " + Quoted(rle + "RLE.ZIP")).out, members);
+  EXPECT_EQ(Shell("unzip -Z1 " + Quote(rle + "RLE.ZIP")).out, members);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(rle))
     left.push_back(entry.path().filename().string());
@@ -205,7 +204,7 @@ TEST_F(ReadmeExamples, OwnInstallationGetsTheLogosMadeOfItsPictures) {
 
   RunBlock("own-installation");
   const std::string zip = home.Path("dos/WINDOWS/RLE/RLE.ZIP");
-  EXPECT_EQ(Shell("unzip -Z1 " + Quoted(zip)).out, "ORIGINAL.RLE\nSKY.RLE\nSUN.RLE\n");
+  EXPECT_EQ(Shell("unzip -Z1 " + Quote(zip)).out, "ORIGINAL.RLE\nSKY.RLE\nSUN.RLE\n");
   const std::string pieces =
       home.Read("dos/WINDOWS/SYSTEM/WIN.CNF") + home.Read("dos/WINDOWS/SYSTEM/VGALOGO.LGO");
   EXPECT_TRUE(pieces + MemberBytes(zip, "ORIGINAL.RLE") == before);
@@ -229,7 +228,7 @@ void ExpectImageHolds(const std::string& disk, const std::string& expected,
   const std::string img = disk + "@@32256";
   TempDrive out;
   const RunResult copied =
-      Shell("mcopy -i " + Quoted(img) + " -s -n ::/WINDOWS " + Quoted(out.root()));
+      Shell("mcopy -i " + Quote(img) + " -s -n ::/WINDOWS " + Quote(out.root()));
   ASSERT_EQ(copied.exit_code, 0) << copied.err;
   const std::string zip = out.Path("WINDOWS/RLE/RLE.ZIP");
   EXPECT_EQ(ArchiveComment(zip), expected);
@@ -238,11 +237,11 @@ void ExpectImageHolds(const std::string& disk, const std::string& expected,
                                              MemberBytes(zip, expected));
   EXPECT_EQ(out.Read("WINDOWS/WINCOM.SAV"), first_win_com);
   const RunResult checked =
-      Shell("dd if=" + Quoted(disk) + " of=p.img bs=512 skip=63 status=none && " + kFsckFat +
+      Shell("dd if=" + Quote(disk) + " of=p.img bs=512 skip=63 status=none && " + kFsckFat +
                 " -n p.img",
             out.root());
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
-  const RunResult listed = Shell("mdir -i " + Quoted(img) + " ::/WINDOWS");
+  const RunResult listed = Shell("mdir -i " + Quote(img) + " ::/WINDOWS");
   EXPECT_NE(listed.out.find("WIN      COM"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("WINCOM   SAV"), std::string::npos) << listed.out;
 }
@@ -253,7 +252,7 @@ void ExpectImageHolds(const std::string& disk, const std::string& expected,
 TEST_F(ReadmeExamples, TheMtoolsRoundTripKeepsTheImageSound) {
   ASSERT_NO_FATAL_FAILURE(MakeTheImage());
   const std::string disk = home.Path("qemu/win31.img");
-  EXPECT_NE(Shell(std::string(kSfdisk) + " -d " + Quoted(disk)).out.find("start=          63"),
+  EXPECT_NE(Shell(std::string(kSfdisk) + " -d " + Quote(disk)).out.find("start=          63"),
             std::string::npos);
   const std::string sample_win_com = home.Read("kavrin-sample/WINDOWS/WIN.COM");
 
@@ -290,7 +289,7 @@ TEST(Documentation, TheManPageAndTheReadmeGiveTheBannersVersion) {
     EXPECT_NE(SourceFile(page).find("\"Kavrin " + version + "\""), std::string::npos) << page;
   }
   for (const char* program : {"kavrin-logo", "kavrin-samplegen"}) {
-    EXPECT_EQ(Shell(Quoted(Program(program)) + " --version").out,
+    EXPECT_EQ(Shell(Quote(Program(program)) + " --version").out,
               std::string(program) + " " + version + "\n");
   }
   EXPECT_NE(SourceFile("README.md").find("This is version " + version + ","), std::string::npos);
