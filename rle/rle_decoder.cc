@@ -18,9 +18,7 @@ class RunReader {
       const size_t at = pos_;
       if (!Take(2)) return Fail(at, "the picture data ends before the end-of-bitmap code");
       const uint8_t count = data_[at], value = data_[at + 1];
-      if (count > 0 && !paint_) {
-        CheckPair(at, count, value);
-      } else if (count > 0) {
+      if (count > 0) {
         Paint(at, count, [&](int i) { return i % 2 == 0 ? value >> 4 : value & 15; });
       } else if (value == 0) {
         NextLine(at);
@@ -50,18 +48,6 @@ class RunReader {
     out_.error = "at byte " + std::to_string(start_ + at) + ": " + what;
   }
 
-  bool Fits(size_t at, int count) {
-    const RleHeader& h = out_.header;
-    if (y_ >= h.height) return Fail(at, "a run past the last row"), false;
-    if (x_ + count > h.width) return Fail(at, "a run past the end of a row"), false;
-    return true;
-  }
-
-  void BadColour(size_t at, uint8_t colour) {
-    Fail(at, "colour " + std::to_string(colour) + " outside the palette of " +
-                 std::to_string(out_.header.colours));
-  }
-
   // The check's common case in a tight loop: encoded runs one after the
   // other that fit and whose colours are in the palette. The first that is
   // not one is left where it is, for the code that handles it (or says what
@@ -86,19 +72,11 @@ class RunReader {
     x_ = x;
   }
 
-  // An encoded run only checked: its two colours, the first pixel's first.
-  void CheckPair(size_t at, int count, uint8_t value) {
-    if (!Fits(at, count)) return;
-    const uint8_t high = value >> 4, low = value & 15;
-    if (high >= out_.header.colours) return BadColour(at, high);
-    if (count > 1 && low >= out_.header.colours) return BadColour(at, low);
-    x_ += count;
-  }
-
   template <typename Colour>
   void Paint(size_t at, int count, Colour colour) {
     const RleHeader& h = out_.header;
-    if (!Fits(at, count)) return;
+    if (y_ >= h.height) return Fail(at, "a run past the last row");
+    if (x_ + count > h.width) return Fail(at, "a run past the end of a row");
     // Only checked: in a palette of 16 every nibble is a colour.
     if (!paint_ && h.colours >= 16) {
       x_ += count;
@@ -107,7 +85,10 @@ class RunReader {
     uint8_t* row = paint_ ? out_.picture.Row(h.height - 1 - y_).data() + x_ : nullptr;
     for (int i = 0; i < count; ++i) {
       const uint8_t c = static_cast<uint8_t>(colour(i));
-      if (c >= h.colours) return BadColour(at, c);
+      if (c >= h.colours) {
+        return Fail(at, "colour " + std::to_string(c) + " outside the palette of " +
+                            std::to_string(h.colours));
+      }
       if (row != nullptr) row[i] = c;
     }
     x_ += count;
