@@ -1,25 +1,17 @@
 #include "logo/make/blurred_error.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "logo/make/parallel.h"
 
 namespace kavrin {
 namespace {
 
-// BlurredPsnr's Gaussian: sigma 1.5, 11 taps, normalised.
-constexpr int kRadius = kBlurReach / 2;
-constexpr double kSigma = 1.5;
-
 Correlation Autocorrelation() {
-  std::array<double, 2 * kRadius + 1> g;
-  double sum = 0;
-  for (int i = -kRadius; i <= kRadius; ++i) sum += g[i + kRadius] = std::exp(-i * i / (2 * kSigma * kSigma));
-  for (double& v : g) v /= sum;
+  const auto g = BlurKernel();
   Correlation a{};
-  for (int i = 0; i <= 2 * kRadius; ++i) {
-    for (int j = 0; j <= 2 * kRadius; ++j) a[i - j + kBlurReach] += g[i] * g[j];
+  for (int i = 0; i <= 2 * kBlurRadius; ++i) {
+    for (int j = 0; j <= 2 * kBlurRadius; ++j) a[i - j + kBlurReach] += g[i] * g[j];
   }
   return a;
 }

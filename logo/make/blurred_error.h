@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "logo/make/quality.h"
 #include "logo/make/rgb_image.h"
 #include "rle/picture.h"
 #include "rle/rle_format.h"
@@ -14,7 +15,7 @@
 namespace kavrin {
 
 // How far a change at one pixel reaches: twice the blur's radius.
-constexpr int kBlurReach = 10;
+constexpr int kBlurReach = 2 * kBlurRadius;
 // The blur's autocorrelation along one axis, offsets -kBlurReach to
 // kBlurReach: how much two changes that far apart share of the blurred
 // error (along both axes, the product).

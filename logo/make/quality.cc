@@ -11,7 +11,7 @@
 namespace kavrin {
 namespace {
 
-constexpr int kRadius = 5;
+constexpr int kRadius = kBlurRadius;
 constexpr double kBlurSigma = 1.5;
 using Kernel = std::array<double, 2 * kRadius + 1>;
 
@@ -94,6 +94,8 @@ double Psnr(const RgbImage& a, const RgbImage& b) {
   }
   return PsnrOf(sum, a.rgb.size());
 }
+
+std::array<double, 2 * kBlurRadius + 1> BlurKernel() { return Gaussian(kBlurSigma); }
 
 std::vector<double> BlurPlane(std::vector<double> plane, int width, int height) {
   return Blur(Plane{width, height, std::move(plane)}, Gaussian(kBlurSigma)).v;

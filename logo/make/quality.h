@@ -2,6 +2,7 @@
 // How close a logo comes to the picture it stands for. Both pictures must
 // be of the same size.
 
+#include <array>
 #include <vector>
 
 #include "logo/make/rgb_image.h"
@@ -18,6 +19,10 @@ double Ssim(const RgbImage& a, const RgbImage& b, int threads = 1);
 // PSNR after blurring both with a Gaussian of sigma 1.5: roughly what the
 // eye sees from a little further away. `threads` as for Ssim.
 double BlurredPsnr(const RgbImage& a, const RgbImage& b, int threads = 1);
+// BlurredPsnr's Gaussian: sigma 1.5, kBlurRadius taps either side of the
+// centre, normalised to sum to 1.
+constexpr int kBlurRadius = 5;
+std::array<double, 2 * kBlurRadius + 1> BlurKernel();
 // A plane of width x height samples, row by row, blurred with the Gaussian
 // BlurredPsnr uses; the edge samples repeat outwards.
 std::vector<double> BlurPlane(std::vector<double> plane, int width, int height);
