@@ -8,6 +8,7 @@
 
 #include "logo/make/blurred_error.h"
 #include "logo/make/parallel.h"
+#include "logo/make/row_search.h"
 #include "rle/rle_encoder.h"
 
 namespace kavrin {
@@ -19,16 +20,10 @@ std::vector<uint8_t> Assembled(const Picture& picture, const Palette& palette) {
   return AssembleRle(picture.width(), rows, palette);
 }
 
-// One row's runs as its codes draw them.
-struct Run {
-  int start, length;
-  bool absolute;
-};
-
 // The runs of a row's codes from `at` on, to its end-of-line (which `at`
 // ends past) or the end of the codes.
-std::vector<Run> RowRuns(std::span<const uint8_t> codes, size_t& at) {
-  std::vector<Run> runs;
+std::vector<RowRun> RowRuns(std::span<const uint8_t> codes, size_t& at) {
+  std::vector<RowRun> runs;
   for (int x = 0; at + 1 < codes.size(); at += 2) {
     const int count = codes[at], code = codes[at + 1];
     if (count > 0) {
@@ -48,26 +43,11 @@ std::vector<Run> RowRuns(std::span<const uint8_t> codes, size_t& at) {
 
 // The runs of each row (top row first) of a file AssembleRle wrote: its
 // rows bottom-up, each closed by end-of-line.
-std::vector<std::vector<Run>> FileRuns(std::span<const uint8_t> file, int height) {
-  std::vector<std::vector<Run>> rows(height);
+std::vector<std::vector<RowRun>> FileRuns(std::span<const uint8_t> file, int height) {
+  std::vector<std::vector<RowRun>> rows(height);
   size_t at = kRleHeaderBytes;
   for (int y = height - 1; y >= 0; --y) rows[y] = RowRuns(file, at);
   return rows;
-}
-
-// The codes of a row drawn by `runs` (each encoded run alternating, each
-// absolute one of an even length from 4 to 254).
-std::vector<uint8_t> Codes(const std::vector<Run>& runs, std::span<const uint8_t> row) {
-  std::vector<uint8_t> out;
-  for (const Run& run : runs) {
-    if (run.absolute) {
-      AppendAbsoluteRun(out, row.subspan(run.start, run.length));
-    } else {
-      AppendEncodedRun(out, run.length, row[run.start],
-                       row[run.length > 1 ? run.start + 1 : run.start]);
-    }
-  }
-  return out;
 }
 
 // How much the pixels of one colour of an encoded run, m of them two
@@ -105,7 +85,7 @@ class RowMoves {
       : field_(field), picture_(picture), palette_(palette), kept_(kept), shares_(shares),
         lambda_(lambda), allowance_(allowance) {}
 
-  size_t Search(int y, std::vector<Run>& runs) {
+  size_t Search(int y, std::vector<RowRun>& runs) {
     Start(y);
     changed_ = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
@@ -122,7 +102,7 @@ class RowMoves {
   }
 
   // The first pixel from x on in `run` that a split suits, if any.
-  std::optional<Split> NextSplit(int y, const Run& run, int x) {
+  std::optional<Split> NextSplit(int y, const RowRun& run, int x) {
     Start(y);
     const int end = run.start + run.length;
     if (run.absolute || run.length < 3) return std::nullopt;
@@ -151,15 +131,15 @@ class RowMoves {
 
   // Each pixel of the run a split suits, splitting the run there; r ends at
   // what is left of it.
-  void SplitAll(std::vector<Run>& runs, size_t& r) {
+  void SplitAll(std::vector<RowRun>& runs, size_t& r) {
     if (allowance_ <= 0) return;
     for (int x = runs[r].start;;) {
-      const Run run = runs[r];
+      const RowRun run = runs[r];
       const std::optional<Split> split = NextSplit(y_, run, x);
       if (!split) return;
       Set(split->x, split->colour);
       allowance_ -= split->bytes;
-      std::vector<Run> pieces;
+      std::vector<RowRun> pieces;
       if (split->x > run.start) pieces.push_back({run.start, split->x - run.start, false});
       pieces.push_back({split->x, 1, false});
       const int end = run.start + run.length;
@@ -194,7 +174,7 @@ class RowMoves {
     if (best != row_[x]) Set(x, best);
   }
 
-  void Slot(const Run& run, int slot) {
+  void Slot(const RowRun& run, int slot) {
     const int end = run.start + run.length;
     double c[3] = {};
     int m = 0;
@@ -216,7 +196,7 @@ class RowMoves {
   // Pixel x joins `to`, whose pattern gives it `colour` (or any colour, for
   // a run of one pixel), if that lowers the error, or empties `from` at no
   // cost.
-  bool Join(int x, const Run& to, int colour, const Run& from) {
+  bool Join(int x, const RowRun& to, int colour, const RowRun& from) {
     if (Kept(x) || to.length >= kMaxEncodedRun) return false;
     double change;
     if (to.length == 1) {
@@ -229,8 +209,8 @@ class RowMoves {
     return true;
   }
 
-  void Boundary(std::vector<Run>& runs, size_t& r) {
-    Run &left = runs[r], &right = runs[r + 1];
+  void Boundary(std::vector<RowRun>& runs, size_t& r) {
+    RowRun &left = runs[r], &right = runs[r + 1];
     const int e = right.start;
     if (Join(e, left, left.length >= 2 ? row_[e - 2] : -1, right)) {
       ++left.length, ++right.start, --right.length;
@@ -279,7 +259,7 @@ struct Spending {
 // its splits at lambda or more take, in proportion.
 Spending PriceBytes(BlurredError& field, Picture& picture, const Palette& palette,
                     std::span<const uint8_t> kept, const std::vector<double>& shares,
-                    const std::vector<std::vector<Run>>& runs, size_t left, int threads) {
+                    const std::vector<std::vector<RowRun>>& runs, size_t left, int threads) {
   const int h = picture.height(), bands = (h + kBand - 1) / kBand;
   Spending out;
   out.allowance.assign(bands, 0);
@@ -291,7 +271,7 @@ Spending PriceBytes(BlurredError& field, Picture& picture, const Palette& palett
   std::vector<std::vector<Priced>> by_row(h);
   ParallelFor(h, threads, [&](int y) {
     RowMoves moves(field, picture, palette, kept, shares, 0, 4);
-    for (const Run& run : runs[y]) {
+    for (const RowRun& run : runs[y]) {
       for (std::optional<Split> split = moves.NextSplit(y, run, run.start); split;
            split = moves.NextSplit(y, run, split->x + 1)) {
         by_row[y].push_back({-split->change / split->bytes, split->bytes, y / kBand});
@@ -357,7 +337,7 @@ BlurredLogo BlurredSearchWithinBytes(const RgbImage& target, const BlurredLogo& 
   const int bands = (h + kBand - 1) / kBand;
   // The start's runs; the moves keep them valid, and what the budget
   // leaves is counted on them.
-  std::vector<std::vector<Run>> runs(h);
+  std::vector<std::vector<RowRun>> runs(h);
   if (!start.bytes.empty()) {
     runs = FileRuns(start.bytes, h);
   } else {
@@ -368,9 +348,9 @@ BlurredLogo BlurredSearchWithinBytes(const RgbImage& target, const BlurredLogo& 
   }
   auto left = [&] {
     size_t file = kRleHeaderBytes + 2;
-    for (const std::vector<Run>& row : runs) {
+    for (const std::vector<RowRun>& row : runs) {
       file += 2;
-      for (const Run& run : row) file += run.absolute ? AbsoluteRunBytes(run.length) : EncodedRunBytes();
+      for (const RowRun& run : row) file += run.absolute ? AbsoluteRunBytes(run.length) : EncodedRunBytes();
     }
     return budget > file ? budget - file : 0;
   };
@@ -404,7 +384,7 @@ BlurredLogo BlurredSearchWithinBytes(const RgbImage& target, const BlurredLogo& 
   // The runs as they stand draw the picture within the budget; their
   // fewest bytes would take as long again to find.
   std::vector<std::vector<uint8_t>> codes(h);
-  ParallelFor(h, threads, [&](int y) { codes[y] = Codes(runs[y], out.picture.Row(y)); });
+  ParallelFor(h, threads, [&](int y) { codes[y] = RowCodes(out.picture.Row(y), runs[y]); });
   out.bytes = AssembleRle(target.width, codes, palette);
   return out;
 }

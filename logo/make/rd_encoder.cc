@@ -31,30 +31,6 @@ RowColours ToFloat(const Palette& palette) {
   return out;
 }
 
-// The codes for the runs, splitting those longer than one code holds.
-std::vector<uint8_t> RowBytes(const std::vector<uint8_t>& indices,
-                              const std::vector<RowRun>& runs) {
-  std::vector<uint8_t> out;
-  const std::span<const uint8_t> row(indices);
-  for (const RowRun& run : runs) {
-    int x = run.start, left = run.length;
-    while (left > 0) {
-      int n;
-      if (run.absolute) {
-        n = left <= kMaxAbsoluteRun ? left
-            : left - kMaxAbsoluteRun >= kMinAbsoluteRun ? kMaxAbsoluteRun
-            : kMaxAbsoluteRun - 2;
-        AppendAbsoluteRun(out, row.subspan(x, n));
-      } else {
-        n = std::min(left, kMaxEncodedRun);
-        AppendEncodedRun(out, n, row[x], n > 1 ? row[x + 1] : row[x]);
-      }
-      x += n, left -= n;
-    }
-  }
-  return out;
-}
-
 // Rows first, first + stride, ... below height, shared among the threads.
 // A row's search depends only on its own inputs: the results are the same
 // whichever thread runs it.
@@ -102,7 +78,7 @@ class PictureSearch {
     auto search = [&](int y, const float* target) {
       const SearchedRow row = SearchRow(target, w, colours_, costs,
                                         options_.dither ? options_.carry : 0.0f, FlatRow(y));
-      rows[y] = RowBytes(row.indices, row.runs);
+      rows[y] = RowCodes(row.indices, row.runs);
       std::copy(row.indices.begin(), row.indices.end(), out.picture.Row(y).begin());
       if (options_.dither) KeepResidual(y, row.indices, residual);
     };

@@ -413,6 +413,27 @@ __attribute__((target("avx2"), flatten)) SearchedRow SearchInEight(
 
 }  // namespace
 
+std::vector<uint8_t> RowCodes(std::span<const uint8_t> row, const std::vector<RowRun>& runs) {
+  std::vector<uint8_t> out;
+  for (const RowRun& run : runs) {
+    int x = run.start, left = run.length;
+    while (left > 0) {
+      int n;
+      if (run.absolute) {
+        n = left <= kMaxAbsoluteRun ? left
+            : left - kMaxAbsoluteRun >= kMinAbsoluteRun ? kMaxAbsoluteRun
+            : kMaxAbsoluteRun - 2;
+        AppendAbsoluteRun(out, row.subspan(x, n));
+      } else {
+        n = std::min(left, kMaxEncodedRun);
+        AppendEncodedRun(out, n, row[x], n > 1 ? row[x + 1] : row[x]);
+      }
+      x += n, left -= n;
+    }
+  }
+  return out;
+}
+
 RowCosts CostsFor(double lambda) {
   const float l = static_cast<float>(lambda);
   // A run longer than the longest code splits; its next code is spread

@@ -4,6 +4,7 @@
 // bytes, with or without carrying each pixel's error to the next.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "rle/rle_format.h"
@@ -36,6 +37,10 @@ struct SearchedRow {
   std::vector<uint8_t> indices;  // each pixel's colour
   std::vector<RowRun> runs;      // in order, covering the row
 };
+
+// The codes that draw `row` by `runs`, splitting the runs longer than one
+// code holds.
+std::vector<uint8_t> RowCodes(std::span<const uint8_t> row, const std::vector<RowRun>& runs);
 
 // The lanes the search weighs its states in: the widest the processor
 // has (8 with AVX2) or 4. The results are the same.
