@@ -74,6 +74,14 @@ void RemoveJournal(FatVolume& volume, const std::set<std::string>& root) {
   volume.Remove(files);
 }
 
+// A step's temporary file moved over its target; root, the names in the
+// root, kept in step with it.
+void MoveOver(FatVolume& volume, const JournalStep& s, std::set<std::string>& root) {
+  volume.Move(s.temporary, s.target);
+  root.erase(NameOf(s.temporary));
+  if (FolderOf(s.target) == "\\") root.insert(NameOf(s.target));
+}
+
 // Step 3 and 4, again as often as a kill asks. present: the files of the
 // root and of the targets' folders.
 void Finish(FatVolume& volume, const std::vector<JournalStep>& steps, const FolderFiles& present) {
@@ -83,9 +91,7 @@ void Finish(FatVolume& volume, const std::vector<JournalStep>& steps, const Fold
     // A move over the old file is one mtools command, which a kill of this
     // process does not stop half way: WIN.COM is never missing.
     if (!s.temporary.empty() && InRoot(root, s.temporary)) {
-      volume.Move(s.temporary, s.target);
-      root.erase(NameOf(s.temporary));
-      if (FolderOf(s.target) == "\\") root.insert(NameOf(s.target));
+      MoveOver(volume, s, root);
     } else if (s.temporary.empty() && Holds(present, s.target)) {
       removed.push_back(s.target);
     }
@@ -342,9 +348,7 @@ void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
   }
   // Step 2 alone, synced before any other move: once it lasts, so do all
   // the new files, and before it no target is touched.
-  volume.Move(steps.front().temporary, steps.front().target);
-  root.erase(NameOf(steps.front().temporary));
-  if (FolderOf(steps.front().target) == "\\") root.insert(NameOf(steps.front().target));
+  MoveOver(volume, steps.front(), root);
   volume.Sync();
   FolderFiles now = present;
   now["\\"] = root;
