@@ -331,8 +331,8 @@ void ApplyChange(FatVolume& volume, const std::vector<FileChange>& changes,
   if (changes.empty()) return;
   MakeFolders(volume, changes, present);
   const size_t first = FirstOf(changes);
-  std::vector<JournalStep> steps = Plan(changes, first, RootOf(present));
   std::set<std::string> root = RootOf(present);
+  std::vector<JournalStep> steps = Plan(changes, first, root);
   for (const JournalStep& s : steps)
     if (!s.temporary.empty()) root.insert(NameOf(s.temporary));
   root.insert(NameOf(kJournal));
