@@ -18,6 +18,7 @@
 #include "testing/fat_tools.h"
 #include "testing/installation_fixture.h"
 #include "testing/logo_bytes.h"
+#include "testing/shell_quote.h"
 
 namespace kavrin::testing {
 namespace {
@@ -256,8 +257,8 @@ TEST_P(HeldImage, IsNotWrittenTo) {
     SCOPED_TRACE(c.name);
     scratch.Write("holder.sh", c.holder + "\n");
     Shell("rm -f " + ready);
-    const std::string pid = Shell("sh '" + scratch.Path("holder.sh") +
-                                  "' </dev/null >/dev/null 2>&1 & echo $!; "
+    const std::string pid = Shell("sh " + Quote(scratch.Path("holder.sh")) +
+                                  " </dev/null >/dev/null 2>&1 & echo $!; "
                                   "while [ ! -e " + ready + " ]; do sleep 0.05; done").out;
     const RunResult run = RunOnImage(image.path);
     Shell("kill " + pid);
@@ -288,7 +289,7 @@ TEST_P(ReadOnlyImage, IsReportedAsOnAFolderAndNotWritten) {
     std::vector<std::string> folder_files;  // made read-only on the folder
     std::string undo;
   };
-  const std::string q = "'" + image.path + "'";
+  const std::string q = Quote(image.path);
   const std::vector<Case> cases = {
       {"image file", "chmod a-w " + q,
        {"WINDOWS/WIN.COM", "WINDOWS/WINCOM.SAV", "WINDOWS/RLE/RLE.ZIP",
@@ -348,8 +349,8 @@ TEST_P(FullImage, IsLeftAsItWas) {
   for (const long left : {0L, 512L}) {
     SCOPED_TRACE(std::to_string(left) + " bytes left");
     scratch.Write("filler", std::string(FreeBytes(image) - left, 'x'));
-    ASSERT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + image.Drive() + " '" +
-                    scratch.Path("filler") + "' ::/FILLER").exit_code, 0);
+    ASSERT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + image.Drive() + " " +
+                    Quote(scratch.Path("filler")) + " ::/FILLER").exit_code, 0);
     ASSERT_EQ(FreeBytes(image), left);
     const RunResult run = RunOnImage(image.path);
     EXPECT_NE(run.err.find("Disk full"), std::string::npos) << run.err;
