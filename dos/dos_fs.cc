@@ -124,9 +124,13 @@ bool IsHostFolder(const std::string& host_path) {
   return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// 71 for the drive's own folder, 76 for another, when it is missing.
-void RequireFolder(const std::string& host_folder, bool is_root) {
-  if (!IsHostFolder(host_folder)) ThrowDos(is_root ? dos::kDiskNotReady : dos::kPathNotFound);
+// What stat says of a folder that must be there: 71 for the drive's own
+// folder, 76 for another, when it is missing.
+struct stat RequireFolder(const std::string& host_folder, bool is_root) {
+  struct stat st;
+  if (stat(host_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    ThrowDos(is_root ? dos::kDiskNotReady : dos::kPathNotFound);
+  return st;
 }
 
 // Each host name in a folder, "." and ".." left out, handed to take as it
@@ -222,9 +226,7 @@ std::optional<std::string> ExistingEntry(const std::string& folder, const Text& 
     const std::string host = Cp437NameToHost(wanted);
     if (host != wanted && lstat(JoinHost(folder, host).c_str(), &st) == 0) return host;
   }
-  struct stat dir;
-  if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-    ThrowDos(is_root ? dos::kDiskNotReady : dos::kPathNotFound);
+  const struct stat dir = RequireFolder(folder, is_root);
   const uint64_t spellings = CaseSpellings(wanted, utf8_names);
   if (spellings != 0 && ProbingBeatsReading(spellings - 1, static_cast<uint64_t>(dir.st_size)) &&
       !MayHoldOtherSpelling(folder, UpperCase(wanted)))
@@ -416,9 +418,7 @@ std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth) const {
 
 FolderNames::FolderNames(const std::string& host_folder, bool utf8_names)
     : folder_(host_folder), utf8_names_(utf8_names) {
-  struct stat st;
-  if (stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) ThrowDos(dos::kPathNotFound);
-  folder_bytes_ = static_cast<uint64_t>(st.st_size);
+  folder_bytes_ = static_cast<uint64_t>(RequireFolder(folder_, false).st_size);
 }
 
 // Whether a name's spellings may still be looked up one by one, rather
