@@ -1,12 +1,12 @@
 #include "logo/make/picture_loader.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "dos/fd.h"
 #include "logo/make/make_error.h"
 
 namespace kavrin {
@@ -24,22 +24,12 @@ uint32_t Le(std::string_view bytes, size_t at, int size) {
 
 // The whole file, or its first `limit` bytes.
 std::string ReadFile(const std::string& path, size_t limit) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Refuse(path, std::strerror(errno));
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) Refuse(path, std::strerror(errno));
   std::string bytes;
-  char buffer[1 << 16];
-  while (bytes.size() < limit) {
-    const ssize_t got = read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(fd);
-      Refuse(path, std::strerror(error));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
+  if (const int error = ReadAll(fd.get(), bytes, limit); error != 0) {
+    Refuse(path, std::strerror(error));
   }
-  close(fd);
   return bytes;
 }
 
