@@ -100,9 +100,7 @@ std::optional<int> CloneSpawn(pid_t* pid, Child* child) {
   if (result == -ENOSYS || result == -EPERM) return std::nullopt;
   if (result < 0) return static_cast<int>(-result);
   if (child->error != 0) {
-    int status;
-    while (waitpid(static_cast<pid_t>(result), &status, 0) < 0 && errno == EINTR) {
-    }
+    (void)WaitForChild(static_cast<pid_t>(result));
     return child->error;
   }
   *pid = static_cast<pid_t>(result);
@@ -135,6 +133,14 @@ int SpawnProgram(pid_t* pid, const char* path, char* const* argv, char* const* e
   const std::optional<int> result = CloneSpawn(pid, &child);
   errno = saved_errno;
   return result ? *result : PosixSpawn(pid, child);
+}
+
+std::optional<int> WaitForChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return status;
 }
 
 }  // namespace kavrin

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+
 namespace kavrin {
 
 // How a program of the project starts another: the signals it ignores for
@@ -20,5 +22,10 @@ struct SpawnOptions {
 // except as the options say.
 int SpawnProgram(pid_t* pid, const char* path, char* const* argv, char* const* envp,
                  const SpawnOptions& options);
+
+// The wait status of child pid once it has ended, waited for through any
+// signals that interrupt the wait; nothing when it is not this process's
+// child to wait for.
+std::optional<int> WaitForChild(pid_t pid);
 
 }  // namespace kavrin

@@ -148,5 +148,29 @@ TEST(SpawnProgramTest, MovesDescriptorsIntoPlace) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The wait goes on through a signal that interrupts it, and a process that
+// is not a child gives nothing rather than a made-up status.
+TEST(WaitForChildTest, WaitsThroughSignalsAndRefusesStrangers) {
+  struct sigaction quiet {};
+  quiet.sa_handler = [](int) {};
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGALRM, &quiet, &before), 0);  // no SA_RESTART: waitpid sees EINTR
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    usleep(200 * 1000);
+    _exit(3);
+  }
+  ualarm(50 * 1000, 0);
+  const std::optional<int> status = WaitForChild(child);
+  ualarm(0, 0);
+  sigaction(SIGALRM, &before, nullptr);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  EXPECT_FALSE(WaitForChild(child).has_value());  // reaped already
+  EXPECT_FALSE(WaitForChild(getpid()).has_value());
+}
+
 }  // namespace
 }  // namespace kavrin

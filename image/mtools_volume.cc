@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "dos/fd.h"
+#include "dos/spawn.h"
 #include "dos/text.h"
 #include "dos/startup.h"
 #include "image/image_error.h"
@@ -158,9 +159,7 @@ MtoolsVolume::Running MtoolsVolume::Start(const char* program,
 }
 
 MtoolsVolume::Outcome MtoolsVolume::Finish(Running& running) const {
-  int status = 0;
-  while (waitpid(running.pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = WaitForChild(running.pid).value_or(0);
   Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ""};
   lseek(running.out.get(), 0, SEEK_SET);
   ReadAll(running.out.get(), outcome.out);

@@ -79,10 +79,9 @@ std::vector<char*> Argv(const std::string& host_path, const std::vector<Text>& a
 }
 
 int Wait(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
-  }
+  const std::optional<int> waited = WaitForChild(pid);
+  if (!waited) return 1;
+  const int status = *waited;
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }

@@ -56,13 +56,6 @@ int Spawn(pid_t* pid, const char* path, char* const* argv, char* const* envp,
   return SpawnProgram(pid, path, argv, envp, options);
 }
 
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
 // The processes the interpreter started and left running when it ended (a
 // tool still renaming its file after Ctrl-C ended the interpreter) come to
 // this process, their subreaper; the command is over when those that can
@@ -129,7 +122,7 @@ CommandEnd HostCommandRunner::Start(const Text& text) {
   pid_t pid;
   const int spawn_error = Spawn(&pid, path.c_str(), argv, Environment(), sigint_ignored_);
   if (spawn_error != 0) ThrowErrno(spawn_error, HostOp::kSpawn);
-  const int status = WaitFor(pid);
+  const int status = WaitForChild(pid).value_or(0);
   WaitForLeftovers();
   return CommandEnd{WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }

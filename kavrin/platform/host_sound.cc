@@ -16,18 +16,12 @@ namespace kavrin {
 
 namespace {
 
-void WaitFor(pid_t pid) {
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 HostSound::~HostSound() {
   if (tones_fd_ < 0) return;
   close(tones_fd_);
-  WaitFor(player_);
+  (void)WaitForChild(player_);
 }
 
 // libasound stays out of kavrin, which a run that goes well then starts
@@ -57,7 +51,7 @@ void HostSound::StartPlayer() {
   close(answer[0]);
   if (!playing) {
     close(tones[1]);
-    if (started) WaitFor(pid);
+    if (started) (void)WaitForChild(pid);
     return;
   }
   // A full pipe drops the tone rather than hold up the run.
