@@ -96,15 +96,9 @@ void AppendRow(Text& out, const std::array<std::string_view, 7>& fields, std::st
 // Fields are made in small buffers of their own.
 using Field = std::array<char, 24>;
 
-// Zero-padded to width (which the digits of value may pass).
-std::string_view Digits(Field& field, uint64_t value, int base = 10, size_t width = 0) {
-  std::array<char, 24> digits;
-  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
-  const auto length = static_cast<size_t>(end - digits.data());
-  const size_t zeros = length < width ? width - length : 0;
-  std::memset(field.data(), '0', zeros);
-  std::memcpy(field.data() + zeros, digits.data(), length);
-  return {field.data(), zeros + length};
+std::string_view Digits(Field& field, uint64_t value) {
+  const char* end = std::to_chars(field.data(), field.data() + field.size(), value).ptr;
+  return {field.data(), static_cast<size_t>(end - field.data())};
 }
 
 std::string_view RatioField(Field& field, uint64_t size, uint64_t compressed) {
