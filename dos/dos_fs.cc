@@ -1,6 +1,5 @@
 #include "dos/dos_fs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -136,15 +135,11 @@ struct stat RequireFolder(const std::string& host_folder, bool is_root) {
 // Each host name in a folder, "." and ".." left out, handed to take as it
 // is read: a folder of thousands of files is not copied for one lookup.
 void ForEachName(const std::string& folder, const std::function<void(std::string_view)>& take) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) {
-    if (errno == ENOENT || errno == ENOTDIR) ThrowDos(dos::kPathNotFound);
-    ThrowErrno(errno, HostOp::kOpenRead);
-  }
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
+  const int err = ForEachFolderEntry(folder, [&](std::string_view name) {
     if (name != "." && name != "..") take(name);
-  }
+  });
+  if (err == ENOENT || err == ENOTDIR) ThrowDos(dos::kPathNotFound);
+  if (err != 0) ThrowErrno(err, HostOp::kOpenRead);
 }
 
 // Whether a host name, upper-cased as DOS does (a-z only), is wanted.

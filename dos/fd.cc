@@ -1,5 +1,6 @@
 #include "dos/fd.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,6 +48,24 @@ int ReadAll(int fd, std::string& out, size_t at_most) {
     }
     if (n == 0) return 0;
     out.append(buffer, static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// The folder's entries straight from getdents64 into one buffer: opendir
+// would also fstat the folder for a buffer size, one call more a folder.
+// O_NONBLOCK as opendir opens it.
+int ForEachFolderEntry(const std::string& folder, const std::function<void(std::string_view)>& take) {
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return errno;
+  alignas(dirent64) char buffer[1 << 15];
+  ssize_t n;
+  while ((n = ::getdents64(fd.get(), buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      take(entry->d_name);
+      at += entry->d_reclen;
+    }
   }
   return 0;
 }

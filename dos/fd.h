@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kavrin {
 
@@ -31,6 +33,11 @@ int WriteAll(int fd, const void* data, size_t size);
 // a signal interrupts a read, into out. 0, or the errno of the read that
 // failed.
 int ReadAll(int fd, std::string& out, size_t at_most = SIZE_MAX);
+
+// Hands take each host name in a folder, "." and ".." too, as it is read.
+// 0, or the errno of the open that failed; as with readdir, a read that
+// fails ends the names.
+int ForEachFolderEntry(const std::string& folder, const std::function<void(std::string_view)>& take);
 
 // Syncs a folder, so that names made or removed in it last; DosError when
 // that fails. File systems that cannot sync a folder are let be.

@@ -12,10 +12,15 @@ namespace kavrin {
 
 namespace {
 
-bool IsNullDevice(const struct stat& st) {
+constexpr char kNullDevice[] = "/dev/null";
+
+// Opened by its own path (the DOS name NUL), the device is the one that
+// path names, so only another path is compared with it.
+bool IsNullDevice(const std::string& host_path, const struct stat& st) {
+  if (!S_ISCHR(st.st_mode)) return false;
+  if (host_path == kNullDevice) return true;
   struct stat null_device;
-  return S_ISCHR(st.st_mode) && stat("/dev/null", &null_device) == 0 &&
-         st.st_rdev == null_device.st_rdev;
+  return stat(kNullDevice, &null_device) == 0 && st.st_rdev == null_device.st_rdev;
 }
 
 bool IsLink(const std::string& host_path) {
@@ -63,7 +68,7 @@ int OpenPlainFile(const std::string& host_path, int flags, HostOp op) {
   bool created = false;
   const int fd = OpenOrCreate(host_path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, op, created);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || IsNullDevice(st))) {
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || IsNullDevice(host_path, st))) {
     close(fd);
     ThrowDos(dos::kPathFileAccessError);
   }

@@ -80,5 +80,15 @@ TEST(OpenPlainFileTest, OpensFilesAndTheNullDeviceAndRefusesTheRest) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path("GONE")));
 }
 
+// The device paths themselves: the null device by its own name, and
+// another device by its own name, which is no null device.
+TEST(OpenPlainFileTest, TellsTheNullDeviceByItsPathFromOtherDevices) {
+  const int fd = OpenPlainFile("/dev/null", O_WRONLY | O_TRUNC, HostOp::kOpenWrite);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+  EXPECT_EQ(CodeOf([] { OpenPlainFile("/dev/zero", O_RDONLY, HostOp::kOpenRead); }), 75);
+  EXPECT_EQ(CodeOf([] { OpenPlainFile("/dev/full", O_WRONLY, HostOp::kOpenWrite); }), 75);
+}
+
 }  // namespace
 }  // namespace kavrin

@@ -1,6 +1,5 @@
 #include "kvcmd/external_program.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 
 #include "dos/dos_error.h"
+#include "dos/fd.h"
 #include "dos/spawn.h"
 #include "dos/startup.h"
 
@@ -37,36 +37,36 @@ std::vector<Text> Candidates(const Text& word) {
   return {upper, upper + ".COM", upper + ".EXE"};
 }
 
-bool IsExecutableFile(const std::string& path) {
+// An executable plain file, and what the host calls it.
+std::optional<FileId> ExecutableFile(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+    return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
 }
 
 // The best match in one folder; among names differing only in case, the
 // first in byte order, as the file layer chooses.
-std::optional<std::string> FindIn(const std::string& folder,
-                                  const std::vector<Text>& candidates) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
+std::optional<std::pair<std::string, FileId>> FindIn(const std::string& folder,
+                                                     const std::vector<Text>& candidates) {
+  std::optional<std::pair<std::string, FileId>> best;
   size_t best_rank = candidates.size();
   Text best_name;
-  while (const dirent* entry = ::readdir(dir)) {
-    const Text name = entry->d_name;
+  ForEachFolderEntry(folder, [&](std::string_view entry) {
+    const Text name(entry);
     const Text upper = UpperCase(name);
     for (size_t rank = 0; rank < candidates.size() && rank <= best_rank; ++rank) {
       if (upper != candidates[rank]) continue;
       if (rank == best_rank && name >= best_name) break;
       const std::string path = folder + "/" + name;
-      if (!IsExecutableFile(path)) break;
-      best = path;
+      const std::optional<FileId> id = ExecutableFile(path);
+      if (!id) break;
+      best.emplace(path, *id);
       best_rank = rank;
       best_name = name;
       break;
     }
-  }
-  ::closedir(dir);
+  });
   return best;
 }
 
@@ -113,8 +113,12 @@ ExternalPrograms::ExternalPrograms(std::string path_list, char** envp, HeldProgr
 std::optional<std::string> ExternalPrograms::Find(const Text& word) const {
   const std::vector<Text> candidates = Candidates(word);
   if (candidates.empty()) return std::nullopt;
-  for (const std::string& folder : folders_)
-    if (auto found = FindIn(folder, candidates)) return found;
+  for (const std::string& folder : folders_) {
+    if (auto found = FindIn(folder, candidates)) {
+      found_[found->first] = found->second;
+      return found->first;
+    }
+  }
   return std::nullopt;
 }
 
@@ -158,10 +162,20 @@ const HeldProgram* ExternalPrograms::HeldAt(const std::string& host_path) const 
   const HeldProgram* held = HeldProgramFor(held_.table, host_path);
   // Inside, the program sees this process's environment, so that must be
   // the one it is to get.
-  if (held == nullptr || !held_.self || envp_ != environ) return nullptr;
-  struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) return nullptr;
-  return FileId{st.st_dev, st.st_ino} == *held_.self ? held : nullptr;
+  if (held == nullptr || held_.self == nullptr || envp_ != environ) return nullptr;
+  // The file as the lookup found it: nothing this process does between
+  // finding a program and running it puts another file at its name (a
+  // redirection opens an existing file as it is), and another process
+  // could as well replace it after a second look. A path not found by the
+  // lookup is looked at.
+  std::optional<FileId> id;
+  if (const auto found = found_.find(host_path); found != found_.end()) {
+    id = found->second;
+  } else if (struct stat st; ::stat(host_path.c_str(), &st) == 0) {
+    id = FileId{st.st_dev, st.st_ino};
+  }
+  const std::optional<FileId> self = held_.self();
+  return id && self && *id == *self ? held : nullptr;
 }
 
 }  // namespace kavrin

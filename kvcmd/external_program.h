@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,7 +47,8 @@ struct FileId {
 // through PATH runs inside this process only when it is that very file.
 struct HeldPrograms {
   std::span<const HeldProgram> table;
-  std::optional<FileId> self;
+  // Its own file, asked only when a held program is about to run.
+  std::optional<FileId> (*self)() = nullptr;
   const DosFileSystem* fs = nullptr;  // handed to them; must outlive the ExternalPrograms
 };
 
@@ -81,6 +83,8 @@ class ExternalPrograms {
   const HeldProgram* HeldAt(const std::string& host_path) const;
 
   std::vector<std::string> folders_;
+  // What Find saw of each program it found.
+  mutable std::map<std::string, FileId> found_;
   char** envp_;
   HeldPrograms held_;
 };

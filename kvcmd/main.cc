@@ -56,7 +56,7 @@ int InterpreterMain(int argc, char** argv, const DosFileSystem*) {
   try {
     const DosFileSystem fs = DosFileSystem::FromProcess();
     const char* path = std::getenv("PATH");
-    const ExternalPrograms programs(path ? path : "", environ, {kPrograms, OwnFile(), &fs});
+    const ExternalPrograms programs(path ? path : "", environ, {kPrograms, &OwnFile, &fs});
     return Interpreter(fs, programs, {}, Interpreter::LastProgram::kReplace).Run(text);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kvcmd: %s\r\n", e.what());
