@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -29,6 +30,12 @@ struct Identity {
 std::optional<Identity> IdentityOf(const std::string& host_path) {
   struct stat st;
   if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+std::optional<Identity> IdentityOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return std::nullopt;
   return Identity{st.st_dev, st.st_ino};
 }
 
@@ -67,7 +74,16 @@ std::string ReadUpTo(int fd, size_t count) {
 struct HostFiles::OpenFile {
   int fd = -1;
   OpenMode mode = OpenMode::kInput;
+  bool null_device = false;
+  // The file the descriptor stands for, asked of it the first time another
+  // open or a deletion needs it: most files are closed before that.
+  bool identity_known = false;
   std::optional<Identity> identity;  // none for the null device
+  const std::optional<Identity>& Stands() {
+    if (!identity_known && !null_device) identity = IdentityOf(fd);
+    identity_known = true;
+    return identity;
+  }
   std::unique_ptr<LineReader> reader;
 };
 
@@ -83,11 +99,15 @@ int HostFiles::FreeFile() {
   ThrowDos(dos::kTooManyFiles);
 }
 
+// With nothing open but the null device, nothing need be looked at.
 bool HostFiles::IsOpen(const std::string& host_path) const {
+  const bool any = std::any_of(open_.begin(), open_.end(),
+                               [](const auto& open) { return !open.second->null_device; });
+  if (!any) return false;
   const auto identity = IdentityOf(host_path);
   if (!identity) return false;
   for (const auto& [number, file] : open_)
-    if (file->identity == identity) return true;
+    if (file->Stands() == identity) return true;
   return false;
 }
 
@@ -104,7 +124,7 @@ void HostFiles::Open(const Text& dos_path, OpenMode mode, int number) {
   auto file = std::make_unique<OpenFile>();
   file->fd = OpenPlainFile(host, FlagsFor(mode), input ? HostOp::kOpenRead : HostOp::kOpenWrite);
   file->mode = mode;
-  if (!null_device) file->identity = IdentityOf(host);
+  file->null_device = null_device;
   if (input) {
     const int fd = file->fd;
     file->reader = std::make_unique<LineReader>(
