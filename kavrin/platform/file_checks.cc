@@ -8,8 +8,10 @@ void RefuseScratch(Files& files, const Text& dos_path) {
   if (const uint16_t code = ScratchRefusal(files.Examine(dos_path))) ThrowDos(code);
 }
 
-void RefuseToReplace(Files& files, const Text& dos_path) {
-  if (const uint16_t code = ReplaceRefusal(files.Examine(dos_path))) ThrowDos(code);
+FileFacts RefuseToReplace(Files& files, const Text& dos_path) {
+  const FileFacts facts = files.Examine(dos_path);
+  if (const uint16_t code = ReplaceRefusal(facts)) ThrowDos(code);
+  return facts;
 }
 
 }  // namespace kavrin

@@ -12,7 +12,7 @@ void RefuseScratch(Files& files, const Text& dos_path);
 
 // A file of the user's that a command is to replace: throws
 // ReplaceRefusal's code (75 read-only or a dangling link, 70 an owner this
-// process cannot keep).
-void RefuseToReplace(Files& files, const Text& dos_path);
+// process cannot keep); else what was found there.
+FileFacts RefuseToReplace(Files& files, const Text& dos_path);
 
 }  // namespace kavrin

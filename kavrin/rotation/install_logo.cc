@@ -57,8 +57,7 @@ void InstallLogo(const Text& name, const Settings& settings, const RunState& sta
   for (const Text* line : {&record, &extract, &rebuild}) CheckCommandLength(*line);
   Files& files = services.files;
   RefuseToReplace(files, w + "WIN.COM");
-  RefuseToReplace(files, z + "RLE.ZIP");
-  const FileFacts archive = files.Examine(z + "RLE.ZIP");
+  const FileFacts archive = RefuseToReplace(files, z + "RLE.ZIP");
   RemoveLeftover(name, state, archive, files, printer);
   const PictureSpot spot = LookAtPicture(name, ListedAs(state, name), archive, files);
   if (spot == PictureSpot::kLeftover) SayRemoved(name, printer);
