@@ -31,6 +31,7 @@ constexpr std::chrono::milliseconds kPollInterval{10};
 struct Held {
   dev_t dev;
   ino_t ino;
+  uint64_t size;  // st_size when opened: what a folder's reading would cost
   UniqueFd fd;
   bool SameAs(const Held& other) const { return dev == other.dev && ino == other.ino; }
   bool Before(const Held& other) const {
@@ -51,7 +52,7 @@ std::optional<Held> OpenHeld(const DosFileSystem& fs, const Text& dos_path, int 
   UniqueFd fd(open(host.c_str(), flags));
   struct stat st;
   if (!fd || fstat(fd.get(), &st) != 0 || (st.st_mode & S_IFMT) != type) return std::nullopt;
-  return Held{st.st_dev, st.st_ino, std::move(fd)};
+  return Held{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), std::move(fd)};
 }
 
 std::optional<Held> OpenFolder(const DosFileSystem& fs, const Text& dos_folder) {
@@ -147,20 +148,22 @@ bool RemoveIfRegular(int folder_fd, const char* name) {
 }
 
 // Names are gathered first: removing entries while reading the folder may
-// make readdir skip or repeat some.
+// make the reading skip or repeat some. The held descriptor, opened just
+// before and read only here, is read itself, from its start: the commands
+// that inherit it for its lock never read it.
 std::vector<std::string> TemporariesIn(int folder_fd) {
   std::vector<std::string> names;
-  const int listing_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing_fd < 0) return names;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing_fd), closedir);
-  if (!dir) {
-    close(listing_fd);
-    return names;
+  alignas(struct dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t got = getdents64(folder_fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return names;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      if (IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
   }
-  while (const dirent* entry = readdir(dir.get())) {
-    if (IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
-  }
-  return names;
 }
 
 bool IsFirstTemporaryName(const std::string& name) {
@@ -173,10 +176,9 @@ bool IsFirstTemporaryName(const std::string& name) {
 // when all those are there, as a writer takes another name only then. The
 // first names are looked up one by one where that costs less than reading
 // the folder, which is then read only when they are all there.
-void ClearTemporaries(int folder_fd) {
-  struct stat folder;
-  const bool read_first = fstat(folder_fd, &folder) != 0 ||
-      !ProbingBeatsReading(kFirstTemporaryNames, static_cast<uint64_t>(folder.st_size));
+void ClearTemporaries(const Held& held) {
+  const int folder_fd = held.fd.get();
+  const bool read_first = !ProbingBeatsReading(kFirstTemporaryNames, held.size);
   uint32_t present = 0;
   std::vector<std::string> others;
   if (read_first) {
@@ -206,12 +208,12 @@ void HostTurns::Take(const std::vector<Text>& dos_folders, const std::vector<Tex
   OpenOnce(dos_folders, [&](const Text& path) { return OpenFolder(fs_, path); }, folders);
   OpenOnce(dos_files, [&](const Text& path) { return OpenFile(fs_, path); }, files);
   const Clock::time_point deadline = Clock::now() + wait_bound_;
-  std::vector<int> locked;
+  std::vector<const Held*> locked;
   for (const Held& folder : folders) {
-    if (LockBy(folder.fd.get(), TryFlock, deadline)) locked.push_back(folder.fd.get());
+    if (LockBy(folder.fd.get(), TryFlock, deadline)) locked.push_back(&folder);
   }
   for (const Held& file : files) (void)LockBy(file.fd.get(), TryRecordLock, deadline);
-  for (const int fd : locked) ClearTemporaries(fd);
+  for (const Held* folder : locked) ClearTemporaries(*folder);
   for (std::vector<Held>* list : {&folders, &files}) {
     for (Held& held : *list) held_.push_back(std::move(held.fd));
   }
