@@ -58,16 +58,20 @@ int ReadAll(int fd, std::string& out, size_t at_most) {
 int ForEachFolderEntry(const std::string& folder, const std::function<void(std::string_view)>& take) {
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return errno;
+  ForEachEntryOf(fd.get(), take);
+  return 0;
+}
+
+void ForEachEntryOf(int folder_fd, const std::function<void(std::string_view)>& take) {
   alignas(dirent64) char buffer[1 << 15];
   ssize_t n;
-  while ((n = ::getdents64(fd.get(), buffer, sizeof buffer)) > 0) {
+  while ((n = ::getdents64(folder_fd, buffer, sizeof buffer)) > 0) {
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       take(entry->d_name);
       at += entry->d_reclen;
     }
   }
-  return 0;
 }
 
 void SyncFolder(const std::string& folder) {

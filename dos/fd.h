@@ -38,6 +38,9 @@ int ReadAll(int fd, std::string& out, size_t at_most = SIZE_MAX);
 // 0, or the errno of the open that failed; as with readdir, a read that
 // fails ends the names.
 int ForEachFolderEntry(const std::string& folder, const std::function<void(std::string_view)>& take);
+// The same for a folder already open, read from where its descriptor
+// stands (its start, when just opened).
+void ForEachEntryOf(int folder_fd, const std::function<void(std::string_view)>& take);
 
 // Syncs a folder, so that names made or removed in it last; DosError when
 // that fails. File systems that cannot sync a folder are let be.

@@ -1,6 +1,5 @@
 #include "kavrin/platform/host_turns.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <tuple>
 
 #include "dos/dos_error.h"
+#include "dos/fd.h"
 #include "dos/temporary_name.h"
 
 namespace kavrin {
@@ -153,17 +153,10 @@ bool RemoveIfRegular(int folder_fd, const char* name) {
 // that inherit it for its lock never read it.
 std::vector<std::string> TemporariesIn(int folder_fd) {
   std::vector<std::string> names;
-  alignas(struct dirent64) char buffer[32768];
-  for (;;) {
-    const ssize_t got = getdents64(folder_fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return names;
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      if (IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
-      at += entry->d_reclen;
-    }
-  }
+  ForEachEntryOf(folder_fd, [&](std::string_view name) {
+    if (IsTemporaryName(name)) names.emplace_back(name);
+  });
+  return names;
 }
 
 bool IsFirstTemporaryName(const std::string& name) {
