@@ -42,6 +42,11 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/kavrin-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 echo "making the archives in $work"
 python3 "$root/bench/make_archives.py" "$work" $large
+# Both sides' programs are read from the disk by their first start (in the
+# warm-up), as after a reboot, rather than left as the linker wrote ours.
+programs=("$bin/kavrin" "$bin/kvcmd")
+for tool in sh unzip zip awk sed cat rm cp; do programs+=("$(readlink -f "$(command -v "$tool")")"); done
+python3 "$root/bench/from_disk.py" "${programs[@]}"
 # Every timed run starts with nothing waiting to be written (the --prepare
 # sync of each row): the peer syncs nothing, so the writeback of its copies
 # of large archives would otherwise fall into the runs after them, ours

@@ -32,6 +32,8 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/kavrin-floor-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 python3 "$root/bench/make_archives.py" "$work"
 ours="$work/rot-8.6MB/ours" other="$work/rot-8.6MB/peer"
+# All three read from the disk by their first start, as after a reboot.
+python3 "$root/bench/from_disk.py" "$floor" "$bin/kavrin" "$bin/kvcmd"
 sync
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

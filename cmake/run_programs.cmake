@@ -17,6 +17,14 @@
 #       so one kv_archive links statically into kvcmd and dynamically into
 #       kavrin-logo and the tests. -DKAVRIN_STATIC=OFF, and every sanitizer
 #       build, links everything dynamically.
+#       With lld (the default where ld.lld is found, -DKAVRIN_LLD=OFF not
+#       set), the functions a rotation runs are laid out first and in the
+#       order it runs them (cmake/rotation.order, made by
+#       bench/function_order.sh): a start then maps a few windows of the
+#       program instead of most of it (page faults a rotation 285 -> 243;
+#       0.23 ms a rotation when the programs were read from disk, 0.14 ms
+#       when copied into place). A name the file lists that a program lacks
+#       is passed over, so a stale list costs speed, never the build.
 #   kavrin_program_links(TARGET NAME...)
 #       One executable under more names: symbolic links NAME -> TARGET
 #       beside it, built and installed with it, and a target of each name
@@ -52,6 +60,17 @@ find_library(KAVRIN_BZ2_ARCHIVE libbz2.a)
 if(KAVRIN_STATIC AND NOT (KAVRIN_ZLIB_ARCHIVE AND KAVRIN_BZ2_ARCHIVE))
   message(FATAL_ERROR "needs libz.a and libbz2.a (zlib1g-dev, libbz2-dev), or -DKAVRIN_STATIC=OFF")
 endif()
+find_program(KAVRIN_LD_LLD ld.lld)
+if(KAVRIN_LD_LLD)
+  option(KAVRIN_LLD "Link the programs of a run with lld, hot functions first" ON)
+else()
+  set(KAVRIN_LLD OFF)
+endif()
+set(KAVRIN_FUNCTION_ORDER ${CMAKE_CURRENT_LIST_DIR}/rotation.order)
+if(KAVRIN_STATIC AND KAVRIN_LLD)
+  # Each function in a section of its own, so that the linker can place it.
+  add_compile_options(-ffunction-sections)
+endif()
 set(kavrin_static_head "$<BOOL:$<TARGET_PROPERTY:KAVRIN_RUN_PROGRAM>>")
 add_library(kv_zlib INTERFACE)
 target_link_libraries(kv_zlib INTERFACE
@@ -67,6 +86,11 @@ function(kavrin_run_program target)
     set_target_properties(${target} PROPERTIES KAVRIN_RUN_PROGRAM ON)
     if(R_FULLY_STATIC)
       target_link_options(${target} PRIVATE -static)
+    endif()
+    if(KAVRIN_LLD AND EXISTS ${KAVRIN_FUNCTION_ORDER})
+      target_link_options(${target} PRIVATE -fuse-ld=lld
+        -Wl,--symbol-ordering-file=${KAVRIN_FUNCTION_ORDER} -Wl,--no-warn-symbol-ordering)
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KAVRIN_FUNCTION_ORDER})
     endif()
   endif()
 endfunction()
