@@ -1,6 +1,6 @@
 #include "archive/tail_journal.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 
@@ -39,8 +39,7 @@ bool TornFrom(const TailChange& change, std::string_view tail) {
 }  // namespace
 
 uint32_t Crc32(std::string_view bytes, uint32_t crc) {
-  return static_cast<uint32_t>(
-      crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
 std::string EncodeJournal(const TailChange& change) {

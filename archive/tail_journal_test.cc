@@ -121,5 +121,12 @@ TEST(Journal, RoundTripsAndATornOneIsNoJournalButMayBeOurs) {
   EXPECT_FALSE(MayBeJournal("KVX"));
 }
 
+// The CRC that closes a journal is the standard CRC-32, so that a journal
+// an older build left still reads: its check value, whole and in two steps.
+TEST(Journal, ItsCrcIsTheStandardCrc32) {
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc32("6789", Crc32("12345")), 0xCBF43926u);
+}
+
 }  // namespace
 }  // namespace kavrin

@@ -6,13 +6,14 @@
 # the whole story, docs/benchmarks.md today's figures.
 #
 #   kavrin_run_program(TARGET [FULLY_STATIC])
-#       Links zlib, libbz2 and the C++ runtime into a program every run
-#       starts; FULLY_STATIC the C library too, so that no dynamic loader
-#       runs at its start (kvcmd /C rem: 1.4 -> 0.8 ms; pkunzip -v of 200
-#       members: 2.4 -> 1.3 ms). --gc-sections leaves out what nothing
-#       calls (for kvcmd half its code: the C++ library's streams and
-#       locales that std::filesystem brings), so that a start touches
-#       fewer pages of the program (kvcmd /C rem: 42 -> 36 page faults). kv_zlib and kv_bz2 pick the static archive
+#       Links zlib, libbz2, libdeflate and the C++ runtime into a program
+#       every run starts; FULLY_STATIC the C library too, so that no
+#       dynamic loader runs at its start (kvcmd /C rem: 1.4 -> 0.8 ms;
+#       pkunzip -v of 200 members: 2.4 -> 1.3 ms). --gc-sections leaves out
+#       what nothing calls (for kvcmd half its code: the C++ library's
+#       streams and locales that std::filesystem brings), so that a start
+#       touches fewer pages of the program (kvcmd /C rem: 42 -> 36 page
+#       faults). kv_zlib, kv_bz2 and kv_deflate pick the static archive
 #       or the shared library by the target's KAVRIN_RUN_PROGRAM property,
 #       so one kv_archive links statically into kvcmd and dynamically into
 #       kavrin-logo and the tests. -DKAVRIN_STATIC=OFF, and every sanitizer
@@ -57,8 +58,9 @@ if(KAVRIN_FUZZ)
 endif()
 find_library(KAVRIN_ZLIB_ARCHIVE libz.a)
 find_library(KAVRIN_BZ2_ARCHIVE libbz2.a)
-if(KAVRIN_STATIC AND NOT (KAVRIN_ZLIB_ARCHIVE AND KAVRIN_BZ2_ARCHIVE))
-  message(FATAL_ERROR "needs libz.a and libbz2.a (zlib1g-dev, libbz2-dev), or -DKAVRIN_STATIC=OFF")
+find_library(KAVRIN_DEFLATE_ARCHIVE libdeflate.a)
+if(KAVRIN_STATIC AND NOT (KAVRIN_ZLIB_ARCHIVE AND KAVRIN_BZ2_ARCHIVE AND KAVRIN_DEFLATE_ARCHIVE))
+  message(FATAL_ERROR "needs libz.a, libbz2.a and libdeflate.a (zlib1g-dev, libbz2-dev, libdeflate-dev), or -DKAVRIN_STATIC=OFF")
 endif()
 find_program(KAVRIN_LD_LLD ld.lld)
 if(KAVRIN_LD_LLD)
@@ -75,6 +77,9 @@ set(kavrin_static_head "$<BOOL:$<TARGET_PROPERTY:KAVRIN_RUN_PROGRAM>>")
 add_library(kv_zlib INTERFACE)
 target_link_libraries(kv_zlib INTERFACE
   "$<IF:${kavrin_static_head},${KAVRIN_ZLIB_ARCHIVE},PkgConfig::ZLIB>")
+add_library(kv_deflate INTERFACE)
+target_link_libraries(kv_deflate INTERFACE
+  "$<IF:${kavrin_static_head},${KAVRIN_DEFLATE_ARCHIVE},PkgConfig::DEFLATE>")
 add_library(kv_bz2 INTERFACE)
 target_link_libraries(kv_bz2 INTERFACE
   "$<IF:${kavrin_static_head},${KAVRIN_BZ2_ARCHIVE},BZip2::BZip2>")

@@ -3,7 +3,7 @@
 # scripts/deps.sh --build: only what building the programs needs;
 # --package: that and what scripts/package.sh needs.
 set -euo pipefail
-build=(g++ cmake make ninja-build lld pkg-config libzip-dev zlib1g-dev libbz2-dev libasound2-dev nasm)
+build=(g++ cmake make ninja-build lld pkg-config libzip-dev zlib1g-dev libdeflate-dev libbz2-dev libasound2-dev nasm)
 # Making logos: loading and resizing pictures, choosing palettes, PNG files.
 build+=(libvips-dev libimagequant-dev libpng-dev)
 # Previews in the terminal.
