@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "testing/legacy_encoders.h"
@@ -284,6 +286,100 @@ TEST(DamagedArchive, NoToolCrashesWritesAPartialFileOrChangesTheArchive) {
       const std::string after = folder.Read("RLE.ZIP");
       EXPECT_TRUE(after.compare(0, zip.size() - 22, zip, 0, zip.size() - 22) == 0);
       EXPECT_EQ(after.substr(after.size() - 5), "C.RLE");
+    }
+  }
+}
+
+// Deflated members damaged in the ways decoding one whole can meet, made
+// by Python at a size decoded whole (20,000 bytes) and at one just above
+// where that stops (65,537 bytes), which is streamed. Both sizes fare the
+// same, and as the peer named says: Python's zipfile, or unzip -t.
+constexpr char kDeflatedDamage[] = R"(
+import io, os, struct, zipfile, zlib
+def pattern(n): return bytes((i * i + i // 7) % 253 for i in range(n))
+def deflate(data):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+def archive(stored, crc, size):
+    n = b'B.RLE'
+    fields = (0, 8, 0, 0x21, crc, len(stored), size, len(n), 0)
+    local = struct.pack('<IH' + 'HHHHIIIHH', 0x04034b50, 20, *fields) + n
+    central = struct.pack('<IHH' + 'HHHHIIIHH' + 'HHHII', 0x02014b50, 20, 20, *fields,
+                          0, 0, 0, 0, 0) + n
+    end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(central),
+                      len(local) + len(stored), 0)
+    return local + stored + central + end
+for size in (20000, 65537):
+    data = pattern(size)
+    stream, crc = deflate(data), zlib.crc32(data)
+    bad_block = bytes([stream[0] | 0x06]) + stream[1:]
+    for name, member in {
+            'good': (stream, crc, size),
+            'truncated': (stream[:len(stream) // 2], crc, size),
+            'bad block': (bad_block, crc, size),
+            'recorded size larger': (stream, crc, size + 1),
+            'recorded size smaller': (stream, crc, size - 1),
+            'wrong CRC': (stream, crc ^ 1, size),
+            'bytes after the stream': (stream + b'junk', crc, size)}.items():
+        folder = f'{name}-{size}'
+        os.mkdir(folder)
+        zip = archive(*member)
+        open(f'{folder}/RLE.ZIP', 'wb').write(zip)
+        try:
+            data = zipfile.ZipFile(io.BytesIO(zip)).read('B.RLE')
+            open(f'{folder}/PYTHON', 'wb').write(data)
+        except zlib.error as e:
+            open(f'{folder}/REFUSED', 'w').write(str(e).split(': ')[-1])
+        except Exception:
+            open(f'{folder}/REFUSED', 'w').write('')
+)";
+
+TEST(DamagedArchive, ADeflatedMemberFaresAlikeDecodedWholeOrStreamed) {
+  struct Case {
+    const char* name;
+    const char* peer;  // "python", "unzip", or nullptr
+  };
+  // Both peers take the data of a member shorter than recorded; pkunzip
+  // has always refused it.
+  const Case cases[] = {{"good", "python"},
+                        {"truncated", "python"},
+                        {"bad block", "python"},
+                        {"recorded size larger", nullptr},
+                        {"recorded size smaller", "python"},
+                        {"wrong CRC", "unzip"},
+                        {"bytes after the stream", "unzip"}};
+  const TempFolder made;
+  ASSERT_EQ(testing::Python(made.path(), kDeflatedDamage).status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<testing::Run> whole;
+    for (const char* size : {"20000", "65537"}) {
+      SCOPED_TRACE(size);
+      const std::string fixture = std::string(c.name) + "-" + size;
+      const bool python_took = std::filesystem::exists(made.Path(fixture + "/PYTHON"));
+      const bool unzip_took = Shell(made.Path(fixture), "unzip -tq RLE.ZIP").status == 0;
+      const TempFolder folder;
+      folder.Write("RLE.ZIP", made.Read(fixture + "/RLE.ZIP"));
+      const testing::Run run = Tool(folder.path(), "pkunzip", {"RLE", "B.RLE"});
+      if (c.peer) {
+        EXPECT_EQ(run.status == 0, std::string(c.peer) == "python" ? python_took : unzip_took)
+            << run.err;
+      }
+      if (run.status == 0) {
+        EXPECT_TRUE(folder.Read("B.RLE") == made.Read(fixture + "/PYTHON"));
+      } else {
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"RLE.ZIP"});
+      }
+      if (!python_took) {  // zlib's reason, when zlib gave one, is pkunzip's too
+        const std::string reason = made.Read(fixture + "/REFUSED");
+        EXPECT_NE(run.err.find(reason), std::string::npos) << reason << " in " << run.err;
+      }
+      if (!whole) {
+        whole = run;
+        continue;
+      }
+      EXPECT_EQ(run.status, whole->status);
+      EXPECT_EQ(run.err.substr(0, run.err.find(" (")), whole->err.substr(0, whole->err.find(" (")));
     }
   }
 }

@@ -1,15 +1,17 @@
 #include "archive/zip_reader.h"
 
+#include <libdeflate.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "archive/compression_methods.h"
 #include "archive/end_record.h"
 #include "archive/file_io.h"
 #include "archive/member_decoder.h"
 #include "archive/member_names.h"
+#include "archive/whole_inflate.h"
 #include "dos/file_error.h"
 
 namespace kavrin {
@@ -17,6 +19,19 @@ namespace {
 
 constexpr size_t kReadPiece = 1 << 16;
 constexpr uint64_t kFirstLook = 1 << 13;
+
+// Deflated members whose stored bytes fit the one piece the stream would
+// read and whose data is no longer are decoded whole (InflateWhole). Every
+// picture a rotation takes is smaller (at most 47,608 bytes), and both
+// buffers together hold no more than the stream's own (its read piece,
+// zlib's 32 KB window and its 64 KB output piece). Larger members stream,
+// so that what is held never grows with a member.
+constexpr uint64_t kWholeLimit = kReadPiece;
+
+bool DecodedWhole(const CentralEntry& entry) {
+  return entry.method == method::kDeflated && entry.compressed_size > 0 &&
+         entry.compressed_size <= kReadPiece && entry.size <= kWholeLimit;
+}
 
 // The fields as stored, as Info-ZIP shows them: a damaged date stays
 // damaged rather than being moved to another day.
@@ -255,32 +270,46 @@ uint64_t ZipReader::DataStart(const CentralEntry& entry, const Text& name) const
   return data;
 }
 
+// A member decoded whole is handed over only once it is known good; when
+// it is not, the stream starts on the very bytes read for it, which are its
+// first and only piece, so that every message and every piece handed over
+// before one are what the stream alone gives.
 void ZipReader::ReadMember(uint64_t index, const Text& name,
                            const std::function<void(const char*, size_t)>& sink) const {
   const CentralEntry entry = this->entry(index);
   if (entry.flags & kFlagEncrypted) {
     throw FileError("extracting", name, "encrypted members are not supported");
   }
-  const std::unique_ptr<MemberDecoder> decoder = DecoderFor(entry);
-  if (!decoder) throw FileError("extracting", name, "compression method not supported");
+  const bool whole = DecodedWhole(entry);
+  std::unique_ptr<MemberDecoder> decoder = whole ? nullptr : DecoderFor(entry);
+  if (!whole && !decoder) throw FileError("extracting", name, "compression method not supported");
   const uint64_t data = Naming("reading", name, [&] { return DataStart(entry, name); });
   uint64_t total = 0;
-  uLong crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   const DataSink checked = [&](std::string_view piece) {
     if (piece.size() > entry.size - total) {
       throw FileError("extracting", name, "member is longer than recorded; stopped there");
     }
     total += piece.size();
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+    crc = libdeflate_crc32(crc, piece.data(), piece.size());
     sink(piece.data(), piece.size());
   };
-  std::string buffer;
-  for (uint64_t done = 0; done < entry.compressed_size && !decoder->Finished();) {
+  // Filled by each read before it is used.
+  const std::unique_ptr<char[]> buffer(
+      new char[std::min<uint64_t>(kReadPiece, entry.compressed_size)]);
+  for (uint64_t done = 0; done < entry.compressed_size && !(decoder && decoder->Finished());) {
     const size_t length = std::min<uint64_t>(kReadPiece, entry.compressed_size - done);
-    buffer.resize(length);
-    Naming("reading", name, [&] { ReadAt(fd_, buffer.data(), length, data + done); });
+    Naming("reading", name, [&] { ReadAt(fd_, buffer.get(), length, data + done); });
+    const std::string_view stored(buffer.get(), length);
+    if (!decoder) {
+      if (const std::unique_ptr<char[]> bytes = InflateWhole(stored, entry.size, entry.crc)) {
+        if (entry.size > 0) sink(bytes.get(), entry.size);
+        return;
+      }
+      decoder = DecoderFor(entry);
+    }
     try {
-      decoder->Feed(buffer, checked);
+      decoder->Feed(stored, checked);
     } catch (const DamagedStream& e) {
       throw FileError("extracting", name, e.what());
     }
