@@ -64,10 +64,11 @@ int OpenOrCreate(const std::string& host_path, int flags, HostOp op, bool& creat
 // O_NONBLOCK lets the open of a pipe return at once, so that its type can
 // be seen. O_TRUNC waits until the file is known to be a plain writable
 // one: a read-only file is refused whole, root or not.
-int OpenPlainFile(const std::string& host_path, int flags, HostOp op) {
+int OpenPlainFile(const std::string& host_path, int flags, HostOp op, struct stat* seen) {
   bool created = false;
   const int fd = OpenOrCreate(host_path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, op, created);
-  struct stat st;
+  struct stat own;
+  struct stat& st = seen != nullptr ? *seen : own;
   if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || IsNullDevice(host_path, st))) {
     close(fd);
     ThrowDos(dos::kPathFileAccessError);
@@ -84,7 +85,7 @@ int OpenPlainFile(const std::string& host_path, int flags, HostOp op) {
   }
   // F_SETFL changes only the status flags (O_APPEND, O_DIRECT, O_NOATIME,
   // O_NONBLOCK, O_ASYNC), which are what flags asked for at the open.
-  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags);
   return fd;
 }
 

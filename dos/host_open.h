@@ -7,6 +7,8 @@
 // name itself, never through a dangling link (75), and with O_NOFOLLOW any
 // link is 75. Other failures map as op says.
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "dos/dos_error.h"
@@ -14,6 +16,11 @@
 namespace kavrin {
 
 // open(2) flags as usual (O_CLOEXEC is added); the descriptor, or DosError.
-int OpenPlainFile(const std::string& host_path, int flags, HostOp op);
+// The open is always made with O_NONBLOCK, which is taken off again unless
+// flags ask for it: a caller that only looks at the file, or takes it off
+// before its first read, makes one call less. st, when given, gets what
+// fstat told of the file opened.
+int OpenPlainFile(const std::string& host_path, int flags, HostOp op,
+                  struct stat* st = nullptr);
 
 }  // namespace kavrin

@@ -80,6 +80,26 @@ TEST(OpenPlainFileTest, OpensFilesAndTheNullDeviceAndRefusesTheRest) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path("GONE")));
 }
 
+// A caller that only looks at a file keeps O_NONBLOCK, and is told what
+// was opened; what is refused is refused as without it.
+TEST(OpenPlainFileTest, KeepsONonblockWhenAskedAndTellsWhatItOpened) {
+  TempFolder folder;
+  folder.Write("FILE", "four");
+  ASSERT_EQ(mkfifo(folder.Path("PIPE").c_str(), 0644), 0);
+  struct stat st {};
+  const int fd = OpenPlainFile(folder.Path("FILE"), O_RDONLY | O_NONBLOCK, HostOp::kOpenRead, &st);
+  EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  struct stat own {};
+  ASSERT_EQ(fstat(fd, &own), 0);
+  EXPECT_EQ(st.st_ino, own.st_ino);
+  EXPECT_EQ(st.st_size, 4);
+  close(fd);
+  EXPECT_EQ(CodeOf([&] {
+              OpenPlainFile(folder.Path("PIPE"), O_RDONLY | O_NONBLOCK, HostOp::kOpenRead);
+            }),
+            75);
+}
+
 // The device paths themselves: the null device by its own name, and
 // another device by its own name, which is no null device.
 TEST(OpenPlainFileTest, TellsTheNullDeviceByItsPathFromOtherDevices) {

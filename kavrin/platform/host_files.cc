@@ -39,11 +39,13 @@ std::optional<Identity> IdentityOf(int fd) {
   return Identity{st.st_dev, st.st_ino};
 }
 
+// O_NONBLOCK stays until the first read: a file tested, or made and
+// emptied (nothing is written through a number), is closed without one.
 int FlagsFor(OpenMode mode) {
   switch (mode) {
-    case OpenMode::kInput: return O_RDONLY;
-    case OpenMode::kOutput: return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
-    case OpenMode::kAppend: return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
+    case OpenMode::kInput: return O_RDONLY | O_NONBLOCK;
+    case OpenMode::kOutput: return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK;
+    case OpenMode::kAppend: return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK;
   }
   return O_RDONLY;
 }
@@ -127,8 +129,14 @@ void HostFiles::Open(const Text& dos_path, OpenMode mode, int number) {
   file->null_device = null_device;
   if (input) {
     const int fd = file->fd;
-    file->reader = std::make_unique<LineReader>(
-        [fd](char* buffer, size_t size) { return ReadSome(fd, buffer, size); });
+    file->reader = std::make_unique<LineReader>([fd, blocking = false](char* buffer,
+                                                                       size_t size) mutable {
+      if (!blocking) {
+        (void)fcntl(fd, F_SETFL, O_RDONLY);
+        blocking = true;
+      }
+      return ReadSome(fd, buffer, size);
+    });
   }
   open_[number] = std::move(file);
 }
@@ -241,9 +249,9 @@ std::string HostFiles::ReadStart(const Text& dos_path, size_t count) {
 }
 
 std::string HostFiles::ReadEnd(const Text& dos_path, size_t count) {
-  const UniqueFd fd(OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY, HostOp::kOpenRead));
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) ThrowErrno(errno, HostOp::kRead);
+  const UniqueFd fd(
+      OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY, HostOp::kOpenRead, &st));
   const auto size = static_cast<uint64_t>(st.st_size);
   if (size > count && lseek(fd.get(), static_cast<off_t>(size - count), SEEK_SET) < 0) {
     ThrowErrno(errno, HostOp::kRead);
