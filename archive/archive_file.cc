@@ -178,17 +178,27 @@ void PutBack(int fd, const TailChange& change) {
 ArchiveFile::ArchiveFile(const std::string& host_path, const Text& message_name, Access access)
     : message_name_(message_name), access_(access) {
   const bool update = access == Access::kUpdate;
+  const int flags = update ? O_RDWR : O_RDONLY;
+  const HostOp op = update ? HostOp::kOpenWrite : HostOp::kOpenRead;
   Naming("opening", message_name_, [&] {
+    // Opened as no link, an absolute path names the journal's folder as it
+    // stands; a writer is refused a read-only file by the open itself.
+    // Anything else (a link, a failure) goes the long way, which tells
+    // what is wrong as it always has.
+    if (!host_path.empty() && host_path[0] == '/') {
+      try {
+        fd_ = OpenPlainFile(host_path, flags | O_NOFOLLOW, op);
+        journal_ = host_path + std::string(kJournalSuffix);
+        return;
+      } catch (const DosError&) {
+      }
+    }
     if (update) RefuseReadOnly(host_path);
     journal_ = JournalPathFor(host_path);
-    fd_ = OpenPlainFile(host_path, update ? O_RDWR : O_RDONLY,
-                        update ? HostOp::kOpenWrite : HostOp::kOpenRead);
+    fd_ = OpenPlainFile(host_path, flags, op);
   });
   try {
-    Naming("opening", message_name_, [&] {
-      if (update && IsReadOnly(StatOf(fd_).st_mode)) ThrowDos(dos::kPathFileAccessError);
-      Lock(fd_, update ? LOCK_EX : LOCK_SH);
-    });
+    Naming("opening", message_name_, [&] { Lock(fd_, update ? LOCK_EX : LOCK_SH); });
     Naming("recovering", message_name_, [&] { RecoverIfInterrupted(); });
   } catch (...) {
     close(fd_);

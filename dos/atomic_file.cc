@@ -32,10 +32,12 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The file the path stands for once symlinks are followed. A link is
-// followed only to a file that exists: through a dangling one the write
-// would create a file wherever it points, so that is 75.
-std::string FollowLinks(std::string path) {
+// The file the path stands for once symlinks are followed, and what lstat
+// said of it (nullopt when it is missing): no link itself, so stat would
+// say the same. A link is followed only to a file that exists: through a
+// dangling one the write would create a file wherever it points, so that
+// is 75.
+std::string FollowLinks(std::string path, std::optional<struct stat>& target) {
   bool through_link = false;
   for (int i = 0; i < kMaxSymlinks; ++i) {
     struct stat st;
@@ -43,12 +45,15 @@ std::string FollowLinks(std::string path) {
       if (through_link && errno == ENOENT) ThrowDos(dos::kPathFileAccessError);
       return path;
     }
-    if (!S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (!S_ISLNK(st.st_mode)) {
+      target = st;
+      return path;
+    }
+    std::string target_name(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), target_name.data(), target_name.size());
     if (length < 0) ThrowErrno(errno, HostOp::kOpenWrite);
-    target.resize(static_cast<size_t>(length));
-    path = target[0] == '/' ? target : InFolder(FolderOf(path), target);
+    target_name.resize(static_cast<size_t>(length));
+    path = target_name[0] == '/' ? target_name : InFolder(FolderOf(path), target_name);
     through_link = true;
   }
   ThrowErrno(ELOOP, HostOp::kOpenWrite);
@@ -83,9 +88,14 @@ int CreateTemp(const std::string& folder, const FolderNames* names, std::string&
 // refused only by a file system that has no modes of its own (FAT, where
 // the owner is the same for all files and the one attribute that counts,
 // read-only, is refused before this).
-void TakeOverAttributes(int fd, const std::string& target) {
-  struct stat old_file, temp;
-  if (stat(target.c_str(), &old_file) != 0 || fstat(fd, &temp) != 0) return;
+// The file replaced is as FollowLinks found it, a moment before the
+// temporary file was made: a change made to it meanwhile by another
+// process could as well have come a moment after it was looked at again.
+void TakeOverAttributes(int fd, const std::optional<struct stat>& target) {
+  if (!target) return;
+  const struct stat& old_file = *target;
+  struct stat temp;
+  if (fstat(fd, &temp) != 0) return;
   if ((temp.st_uid != old_file.st_uid || temp.st_gid != old_file.st_gid) &&
       fchown(fd, old_file.st_uid, old_file.st_gid) != 0)
     ThrowErrno(errno, HostOp::kOpenWrite);
@@ -97,12 +107,14 @@ void TakeOverAttributes(int fd, const std::string& target) {
 
 AtomicFile::AtomicFile(const std::string& host_path, Durability durability,
                        const FolderNames* folder)
-    : target_(FollowLinks(host_path)), durability_(durability) {
-  RefuseReadOnly(target_);
+    : durability_(durability) {
+  std::optional<struct stat> target;
+  target_ = FollowLinks(host_path, target);
+  if (target && IsReadOnly(target->st_mode)) ThrowDos(dos::kPathFileAccessError);
   const bool same_folder = FolderOf(target_) == FolderOf(host_path);
   fd_ = CreateTemp(FolderOf(target_), same_folder ? folder : nullptr, temp_);
   try {
-    TakeOverAttributes(fd_, target_);
+    TakeOverAttributes(fd_, target);
   } catch (...) {
     close(fd_);
     unlink(temp_.c_str());
