@@ -85,10 +85,16 @@ std::string Extractor::TargetPath(const Text& dos_name) {
 
 FolderNames& Extractor::Folder(const Text& dos_name) {
   if (!folder_names_) {
+    // The lookup that finds the folder tells its size too (not through a link).
+    struct stat st;
     host_folder_ =
-        Naming("writing", dos_name, [&] { return fs_.FindExisting(fs_.CurrentDirectory()); });
-    folder_names_.emplace(
-        Naming("writing", dos_name, [&] { return FolderNames(*host_folder_, fs_.drives().utf8_names()); }));
+        Naming("writing", dos_name, [&] { return fs_.FindExisting(fs_.CurrentDirectory(), st); });
+    const bool utf8 = fs_.drives().utf8_names();
+    folder_names_.emplace(Naming("writing", dos_name, [&] {
+      return S_ISDIR(st.st_mode)
+                 ? FolderNames(*host_folder_, utf8, static_cast<uint64_t>(st.st_size))
+                 : FolderNames(*host_folder_, utf8);
+    }));
   }
   return *folder_names_;
 }

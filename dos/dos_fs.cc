@@ -395,26 +395,31 @@ DosFileSystem DosFileSystem::FromProcess() {
   return DosFileSystem(DriveMap::FromEnvironment(environ, cwd.get()));
 }
 
-// The host folder reached by the first depth components. The drive's own
-// folder is not looked at here: a lookup in it that finds nothing does,
-// and one that finds something has shown it is there.
-std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth) const {
+// The host folder reached by the first depth components, and what the
+// look that found it a folder said of it (the drive's own folder, depth 0,
+// is not looked at). A lookup in the drive's folder that finds nothing
+// looks at it, and one that finds something has shown it is there.
+std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth,
+                                      struct stat* folder) const {
   std::string host = drives_.Root(path.drive);
   for (size_t i = 0; i < depth; ++i) {
     struct stat st;
     const auto entry = ExistingEntry(host, path.components[i], drives_.utf8_names(), i == 0, st);
     if (!entry) ThrowDos(dos::kPathNotFound);
     host = JoinHost(host, *entry);
-    if (!S_ISDIR(st.st_mode) && !(S_ISLNK(st.st_mode) && IsHostFolder(host)))
-      ThrowDos(dos::kPathNotFound);
+    if (S_ISLNK(st.st_mode) && stat(host.c_str(), &st) != 0) ThrowDos(dos::kPathNotFound);
+    if (!S_ISDIR(st.st_mode)) ThrowDos(dos::kPathNotFound);
+    if (folder != nullptr) *folder = st;
   }
   return host;
 }
 
 FolderNames::FolderNames(const std::string& host_folder, bool utf8_names)
-    : folder_(host_folder), utf8_names_(utf8_names) {
-  folder_bytes_ = static_cast<uint64_t>(RequireFolder(folder_, false).st_size);
-}
+    : FolderNames(host_folder, utf8_names,
+                  static_cast<uint64_t>(RequireFolder(host_folder, false).st_size)) {}
+
+FolderNames::FolderNames(const std::string& host_folder, bool utf8_names, uint64_t folder_bytes)
+    : folder_(host_folder), folder_bytes_(folder_bytes), utf8_names_(utf8_names) {}
 
 // Whether a name's spellings may still be looked up one by one, rather
 // than the folder read, for all asked so far: they are counted.
@@ -477,15 +482,29 @@ bool FolderNames::Holds(const Text& name) const {
   return upper_.count(upper) > 0;
 }
 
-// An existing entry, else (for writing) the upper-case 8.3 name to create.
+// An existing entry, else (for writing) the upper-case 8.3 name to create;
+// seen, when asked for, gets what lstat said of an existing one.
 std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must_exist,
-                                                 const FolderNames* names) const {
+                                                 const FolderNames* names,
+                                                 struct stat* seen) const {
   const DosPath path = ParseDosPath(dos_path, drives_);
   const std::string folder = HostFolder(path, path.components.empty() ? 0 : path.components.size() - 1);
   if (path.components.empty() || path.null_device) {
-    if (path.components.size() <= 1) RequireFolder(folder, true);
+    struct stat root{};
+    if (path.components.size() <= 1) root = RequireFolder(folder, true);
+    if (seen != nullptr) {
+      *seen = {};
+      if (path.components.empty()) *seen = root;
+    }
     return path.components.empty() ? folder : kNullDevice;
   }
+  return EntryIn(folder, path, must_exist, names, seen);
+}
+
+// The last component's entry in its folder, found through names when given.
+std::optional<std::string> DosFileSystem::EntryIn(const std::string& folder, const DosPath& path,
+                                                  bool must_exist, const FolderNames* names,
+                                                  struct stat* seen) const {
   const Text& name = path.components.back();
   const bool utf8 = drives_.utf8_names();
   std::optional<std::string> entry;
@@ -494,6 +513,7 @@ std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must
   } else {
     struct stat st;
     entry = ExistingEntry(folder, name, utf8, path.components.size() == 1, st);
+    if (seen != nullptr) *seen = st;
     // A file to write keeps the spelling the host lists, even on a host
     // that finds names without regard to case: there the name found need
     // not be the one listed, so the folder is read, unless it keeps case.
@@ -505,6 +525,12 @@ std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must
 
 std::string DosFileSystem::FindExisting(const Text& dos_path) const {
   std::optional<std::string> host = Locate(dos_path, true);
+  if (!host) ThrowDos(dos::kFileNotFound);
+  return *host;
+}
+
+std::string DosFileSystem::FindExisting(const Text& dos_path, struct stat& seen) const {
+  std::optional<std::string> host = Locate(dos_path, true, nullptr, &seen);
   if (!host) ThrowDos(dos::kFileNotFound);
   return *host;
 }
@@ -521,6 +547,21 @@ std::string DosFileSystem::PathForWrite(const Text& dos_path) const {
 
 std::string DosFileSystem::PathForWrite(const Text& dos_path, const FolderNames& names) const {
   return *Locate(dos_path, false, &names);
+}
+
+// The folder's size comes from the look that found it a folder on the way,
+// or for the drive's own folder from the stat that tells it is there (71),
+// which a lookup of the name in it that finds nothing would ask too.
+std::string DosFileSystem::PathForWrite(const Text& dos_path,
+                                        std::optional<FolderNames>& names) const {
+  const DosPath path = ParseDosPath(dos_path, drives_);
+  if (path.components.empty() || path.null_device) return *Locate(dos_path, false);
+  const size_t depth = path.components.size() - 1;
+  struct stat st{};
+  const std::string folder = HostFolder(path, depth, &st);
+  if (depth == 0) st = RequireFolder(folder, true);
+  names.emplace(folder, drives_.utf8_names(), static_cast<uint64_t>(st.st_size));
+  return *EntryIn(folder, path, false, &*names, nullptr);
 }
 
 std::string DosFileSystem::HostPathOf(const Text& dos_path) const noexcept {

@@ -17,6 +17,8 @@
 // - NUL, with any extension, is the null device in any existing folder
 //   ("X:\DIR\NUL" tells whether DIR exists, as on DOS).
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -107,6 +109,8 @@ class FolderNames {
  public:
   // 76 when the folder is missing.
   FolderNames(const std::string& host_folder, bool utf8_names);
+  // Of a folder known to be there, whose size (st_size) is folder_bytes.
+  FolderNames(const std::string& host_folder, bool utf8_names, uint64_t folder_bytes);
   // The host entry a DOS name matches: the first of its case variants in
   // unsigned byte order, by its spelling in code page 437 or its bytes.
   std::optional<std::string> Match(const Text& wanted) const;
@@ -142,6 +146,10 @@ class DosFileSystem {
   // the drive's host folder is missing, 64 for a bad name (wildcards too).
   // "/dev/null" for the null device.
   std::string FindExisting(const Text& dos_path) const;
+  // The same, with what lstat said of the entry (stat of a drive's own
+  // folder; all zero for the null device and for an entry listed but not
+  // to be looked at).
+  std::string FindExisting(const Text& dos_path, struct stat& seen) const;
   // The same, with nullopt where FindExisting fails with 53.
   std::optional<std::string> FindIfExists(const Text& dos_path) const;
   // Host path to create or replace: the existing entry that matches, else
@@ -150,6 +158,11 @@ class DosFileSystem {
   std::string PathForWrite(const Text& dos_path) const;
   // The same for a file in the folder whose entries names holds.
   std::string PathForWrite(const Text& dos_path, const FolderNames& names) const;
+  // The same, with the names of its folder put in names, for a file to
+  // replace through a temporary file beside it (AtomicFile takes them):
+  // the folder is then read at most once for both. names stays empty for
+  // a path that is a drive's folder or the null device.
+  std::string PathForWrite(const Text& dos_path, std::optional<FolderNames>& names) const;
   // The entries of a folder that match the pattern's last component, in
   // order of their names; the null device and "." / ".." are not listed.
   // 76 when the folder is missing; an empty list when nothing matches.
@@ -165,10 +178,14 @@ class DosFileSystem {
   const DriveMap& drives() const { return drives_; }
 
  private:
-  std::string HostFolder(const DosPath& path, size_t depth) const;
+  std::string HostFolder(const DosPath& path, size_t depth, struct stat* folder = nullptr) const;
   // nullopt only when must_exist and the last component is missing.
   std::optional<std::string> Locate(const Text& dos_path, bool must_exist,
-                                    const FolderNames* names = nullptr) const;
+                                    const FolderNames* names = nullptr,
+                                    struct stat* seen = nullptr) const;
+  std::optional<std::string> EntryIn(const std::string& folder, const DosPath& path,
+                                     bool must_exist, const FolderNames* names,
+                                     struct stat* seen) const;
 
   DriveMap drives_;
 };

@@ -132,6 +132,40 @@ TEST_F(DosFileSystemTest, WritesTheExistingHostFileElseAnUpperCaseName) {
   EXPECT_EQ(Fs().PathForWrite("\\windows\\LandScape.rle"), root_.Path("Windows/LANDSCAP.RLE"));
 }
 
+// With the folder's names handed back for the temporary file beside it:
+// the same paths, and the names of the folder the file is in (none for a
+// drive's folder itself or the null device).
+TEST_F(DosFileSystemTest, WritesTheSamePathsWhenHandingBackTheFoldersNames) {
+  const struct { Text path; std::string host; const char* held; } cases[] = {
+      {"\\WINDOWS\\WIN.COM", root_.Path("Windows/win.com"), "WIN.COM"},
+      {"\\windows\\wincom.sav", root_.Path("Windows/WINCOM.SAV"), "WIN.COM"},
+      {"\\windows\\system\\LandScape.rle", root_.Path("Windows/System/LANDSCAP.RLE"), "WIN.CNF"},
+      {"NEW.TXT", root_.Path("NEW.TXT"), "WINDOWS"},
+      {"\\WINDOWS\\NUL", "/dev/null", nullptr},
+      {"NUL", "/dev/null", nullptr},
+      {"\\", root_.path(), nullptr},
+  };
+  for (const auto& c : cases) {
+    std::optional<FolderNames> names;
+    EXPECT_EQ(Fs().PathForWrite(c.path, names), c.host) << c.path;
+    ASSERT_EQ(names.has_value(), c.held != nullptr) << c.path;
+    if (names) EXPECT_TRUE(names->Holds(c.held)) << c.path;
+  }
+}
+
+// What the lookup's lstat said, handed back with the path.
+TEST_F(DosFileSystemTest, TellsWhatTheLookupSawOfTheEntry) {
+  const struct { Text path; mode_t type; } cases[] = {
+      {"\\WINDOWS", S_IFDIR}, {"\\", S_IFDIR}, {"\\WINDOWS\\WIN.COM", S_IFREG},
+      {"NUL", 0}, {"\\WINDOWS\\NUL", 0},
+  };
+  for (const auto& c : cases) {
+    struct stat st;
+    Fs().FindExisting(c.path, st);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.path;
+  }
+}
+
 TEST_F(DosFileSystemTest, LongHostNamesAreNotSeen) {
   EXPECT_EQ(CodeOf([&] { Fs().FindExisting("\\WINDOWS\\RLE\\LANDSCAP.RLE"); }), 53);
   EXPECT_EQ(Fs().PathForWrite("\\WINDOWS\\RLE\\LANDSCAPE.RLE"),
@@ -150,6 +184,8 @@ TEST_F(DosFileSystemTest, MissingPartsGiveTheirCodes) {
   for (const auto& c : cases) {
     EXPECT_EQ(CodeOf([&] { Fs().FindExisting(c.path); }), c.find) << c.path;
     EXPECT_EQ(CodeOf([&] { Fs().PathForWrite(c.path); }), c.write) << c.path;
+    std::optional<FolderNames> names;
+    EXPECT_EQ(CodeOf([&] { Fs().PathForWrite(c.path, names); }), c.write) << c.path;
     // Only the missing file itself is no failure for FindIfExists.
     EXPECT_EQ(CodeOf([&] { EXPECT_EQ(Fs().FindIfExists(c.path), std::nullopt) << c.path; }),
               c.find == 53 ? 0 : c.find)
@@ -374,6 +410,9 @@ TEST_F(DriveMapTest, DriveWithoutItsHostFolderIsNotReady) {
     EXPECT_EQ(CodeOf([&] { fs.FindExisting("D:\\SUB\\X"); }), 71) << root;
     EXPECT_EQ(CodeOf([&] { fs.FindExisting("D:\\"); }), 71) << root;
     EXPECT_EQ(CodeOf([&] { fs.PathForWrite("D:\\X"); }), 71) << root;
+    std::optional<FolderNames> names;
+    EXPECT_EQ(CodeOf([&] { fs.PathForWrite("D:\\X", names); }), 71) << root;
+    EXPECT_EQ(CodeOf([&] { fs.PathForWrite("D:\\SUB\\X", names); }), 71) << root;
     EXPECT_EQ(CodeOf([&] { fs.PathForWrite("D:\\NUL"); }), 71) << root;
     EXPECT_EQ(CodeOf([&] { fs.FindMatching("D:\\*.*"); }), 71) << root;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "dos/atomic_file.h"
 #include "kvcmd/copy_arguments.h"
@@ -21,12 +22,14 @@ Text LastComponent(const Text& name) {
   return cut == Text::npos ? name : name.substr(cut + 1);
 }
 
+// What the lookup's lstat said stands for stat, but for a link.
 bool IsFolder(const BuiltinContext& context, const Text& name) {
   if (name.back() == '\\' || name.back() == ':') return true;
   try {
     struct stat st;
-    return ::stat(context.fs.FindExisting(name).c_str(), &st) == 0 &&
-           S_ISDIR(st.st_mode);
+    const std::string host_path = context.fs.FindExisting(name, st);
+    if (S_ISLNK(st.st_mode) && ::stat(host_path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode);
   } catch (const DosError&) {
     return false;
   }
@@ -89,9 +92,10 @@ bool CopyInto(const std::vector<Source>& sources, const CopyFile& destination,
               const Text& name, const BuiltinContext& context) {
   bool null_device = false;
   std::string host_path;
+  std::optional<FolderNames> names;  // the folder's, read once for the file and the temporary one
   if (!Attempt(context, "Create", name, [&] {
         null_device = context.fs.IsNullDevice(name);
-        if (!null_device) host_path = context.fs.PathForWrite(name);
+        if (!null_device) host_path = context.fs.PathForWrite(name, names);
       }))
     return false;
   if (null_device)  // read all the same: a bad source still shows
@@ -102,7 +106,10 @@ bool CopyInto(const std::vector<Source>& sources, const CopyFile& destination,
   }
   std::unique_ptr<AtomicFile> file;
   if (!Attempt(context, "Create", name,
-               [&] { file = std::make_unique<AtomicFile>(host_path); }))
+               [&] {
+                 file = std::make_unique<AtomicFile>(host_path, AtomicFile::Durability::kSynced,
+                                                     names ? &*names : nullptr);
+               }))
     return false;
   const auto write = [&](std::string_view bytes) {
     return Attempt(context, "Write", name,
