@@ -179,26 +179,39 @@ void HostFiles::CloseAll() {
 // A name without wildcards is one lookup: a folder of many files is not
 // read for it.
 void HostFiles::Delete(const Text& dos_path) {
-  std::vector<std::string> victims;
+  // Each file to go, with what lstat said of it where that is known.
+  std::vector<std::pair<std::string, std::optional<struct stat>>> victims;
   if (dos_path.find_first_of("*?") == Text::npos) {
     const std::optional<std::string> host =
         fs_.IsNullDevice(dos_path) ? std::nullopt : fs_.FindIfExists(dos_path);
-    struct stat st;
-    if (host && !(stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) victims.push_back(*host);
+    struct stat st, target;
+    if (host && lstat(host->c_str(), &st) == 0) {
+      // A link is followed to tell a folder, which is not deleted.
+      const bool folder = S_ISLNK(st.st_mode)
+                              ? stat(host->c_str(), &target) == 0 && S_ISDIR(target.st_mode)
+                              : S_ISDIR(st.st_mode);
+      if (!folder) victims.emplace_back(*host, st);
+    } else if (host) {
+      victims.emplace_back(*host, std::nullopt);
+    }
   } else {
     for (const DosEntry& entry : fs_.FindMatching(dos_path))
-      if (!entry.is_folder) victims.push_back(entry.host_path);
+      if (!entry.is_folder) victims.emplace_back(entry.host_path, std::nullopt);
   }
   if (victims.empty()) ThrowDos(dos::kFileNotFound);
-  for (const std::string& host : victims) {
+  for (auto& [host, seen] : victims) {
     if (IsOpen(host)) ThrowDos(dos::kFileAlreadyOpen);
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0) ThrowErrno(errno, HostOp::kDelete);
+    if (seen) {
+      st = *seen;
+    } else if (lstat(host.c_str(), &st) != 0) {
+      ThrowErrno(errno, HostOp::kDelete);
+    }
     if (S_ISLNK(st.st_mode) || IsReadOnly(st.st_mode) ||
         (access(host.c_str(), W_OK) != 0 && errno == EACCES))
       ThrowDos(dos::kPathFileAccessError);
   }
-  for (const std::string& host : victims)
+  for (const auto& [host, seen] : victims)
     if (unlink(host.c_str()) != 0) ThrowErrno(errno, HostOp::kDelete);
 }
 

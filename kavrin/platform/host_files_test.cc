@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -164,6 +165,10 @@ TEST_F(HostFilesTest, DeleteRemovesTheHostFile) {
   EXPECT_EQ(CodeOf([&] { files_.Delete("\\WINDOWS\\SYSTEM\\WIN.CNF"); }), 53);
   EXPECT_EQ(CodeOf([&] { files_.Delete("\\NOWHERE\\WIN.CNF"); }), 76);
   EXPECT_EQ(CodeOf([&] { files_.Delete("\\WINDOWS\\SYSTEM"); }), 53);  // a folder
+  // A link to a folder is no file either; the link stays.
+  ASSERT_EQ(symlink("Windows", root_.Path("FOLDER").c_str()), 0);
+  EXPECT_EQ(CodeOf([&] { files_.Delete("FOLDER"); }), 53);
+  EXPECT_TRUE(std::filesystem::is_symlink(root_.Path("FOLDER")));
 }
 
 TEST_F(HostFilesTest, DeleteOfAnOpenFileIs55AndKeepsIt) {
