@@ -1,6 +1,7 @@
 #include "dos/startup.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -81,30 +82,47 @@ std::string PathWithFolderFirst(const std::optional<std::string>& path,
   return result;
 }
 
+namespace {
+
 // A plain readlink: std::filesystem::read_symlink asks lstat for the size
 // first, and every program runs this at its start.
-std::string ExecutableFolder() {
+std::string ExecutablePath() {
   std::string exe(256, '\0');
   while (true) {
     const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
     if (n < 0) return "";
     if (static_cast<size_t>(n) < exe.size()) {
       exe.resize(n);
-      break;
+      return exe;
     }
     exe.resize(exe.size() * 2);
   }
+}
+
+std::string FolderOfExecutable(const std::string& exe) {
   const size_t slash = exe.rfind('/');
   if (slash == std::string::npos) return "";
   return exe.substr(0, slash == 0 ? 1 : slash);
 }
 
+}  // namespace
+
+std::string ExecutableFolder() { return FolderOfExecutable(ExecutablePath()); }
+
 namespace {
 
 // ChooseProgramFolder for this process and the install layout the library
-// was built for.
+// was built for. The interpreter running is itself the one its folder
+// holds: exec has just found it executable for the same user and group
+// that access asks for, unless the start changed them (AT_SECURE).
 std::string FindProgramFolder() {
-  return ChooseProgramFolder(ExecutableFolder(), KAVRIN_LIBEXEC_REL, HoldsInterpreter);
+  const std::string exe = ExecutablePath();
+  const std::string folder = FolderOfExecutable(exe);
+  const bool is_interpreter = !folder.empty() && exe.substr(exe.rfind('/') + 1) == kInterpreter &&
+                              getauxval(AT_SECURE) == 0;
+  return ChooseProgramFolder(folder, KAVRIN_LIBEXEC_REL, [&](const std::string& candidate) {
+    return (is_interpreter && candidate == folder) || HoldsInterpreter(candidate);
+  });
 }
 
 }  // namespace
