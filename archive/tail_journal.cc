@@ -1,6 +1,6 @@
 #include "archive/tail_journal.h"
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -38,8 +38,12 @@ bool TornFrom(const TailChange& change, std::string_view tail) {
 
 }  // namespace
 
+// zlib's: libdeflate's, which the extraction uses, asks the processor what
+// it has at its first call (three cpuid, each a trip to the hypervisor in a
+// virtual machine), which costs more than it saves on a directory's bytes.
 uint32_t Crc32(std::string_view bytes, uint32_t crc) {
-  return libdeflate_crc32(crc, bytes.data(), bytes.size());
+  return static_cast<uint32_t>(
+      crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 std::string EncodeJournal(const TailChange& change) {

@@ -1,6 +1,6 @@
 // Whole-buffer decoding takes exactly the members that decode cleanly:
 // each damage leaves the member to the stream, which says what is wrong.
-// The streams are made by zlib.
+// The streams are made by zlib's deflate.
 
 #include "archive/whole_inflate.h"
 

@@ -1,7 +1,7 @@
 #include "archive/zip_reader.h"
 
-#include <libdeflate.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -285,13 +285,13 @@ void ZipReader::ReadMember(uint64_t index, const Text& name,
   if (!whole && !decoder) throw FileError("extracting", name, "compression method not supported");
   const uint64_t data = Naming("reading", name, [&] { return DataStart(entry, name); });
   uint64_t total = 0;
-  uint32_t crc = 0;
+  uLong crc = crc32(0, nullptr, 0);
   const DataSink checked = [&](std::string_view piece) {
     if (piece.size() > entry.size - total) {
       throw FileError("extracting", name, "member is longer than recorded; stopped there");
     }
     total += piece.size();
-    crc = libdeflate_crc32(crc, piece.data(), piece.size());
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
     sink(piece.data(), piece.size());
   };
   // Filled by each read before it is used.

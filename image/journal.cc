@@ -1,8 +1,8 @@
 #include "image/journal.h"
 
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +25,8 @@ constexpr char kHeading[] = "KAVRIN CHANGE";
 constexpr char kEnd[] = "END";
 
 uint32_t Crc32(const std::string& bytes) {
-  return libdeflate_crc32(0, bytes.data(), bytes.size());
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 std::string Hex(uint32_t value) {
@@ -291,17 +292,17 @@ std::optional<FileStamp> StampOf(const std::string& host_path) {
   UniqueFd fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::nullopt;
   FileStamp stamp;
-  uint32_t crc = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
-    crc = libdeflate_crc32(crc, buffer, static_cast<size_t>(got));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
     stamp.size += static_cast<uint64_t>(got);
   }
-  stamp.crc = crc;
+  stamp.crc = static_cast<uint32_t>(crc);
   return stamp;
 }
 

@@ -1,9 +1,9 @@
 #include "kavrin/platform/host_files.h"
 
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -249,11 +249,11 @@ FileFacts HostFiles::Examine(const Text& dos_path) {
 uint32_t HostFiles::Crc32(const Text& dos_path) {
   const UniqueFd fd(
       OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY | O_NOFOLLOW, HostOp::kOpenRead));
-  uint32_t crc = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
   char buffer[65536];
   for (size_t got; (got = ReadSome(fd.get(), buffer, sizeof buffer)) > 0;)
-    crc = libdeflate_crc32(crc, buffer, got);
-  return crc;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
+  return static_cast<uint32_t>(crc);
 }
 
 std::string HostFiles::ReadStart(const Text& dos_path, size_t count) {
