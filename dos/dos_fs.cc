@@ -541,6 +541,11 @@ std::optional<std::string> DosFileSystem::FindIfExists(const Text& dos_path) con
   return Locate(dos_path, true);
 }
 
+std::optional<std::string> DosFileSystem::FindIfExists(const Text& dos_path,
+                                                       struct stat& seen) const {
+  return Locate(dos_path, true, nullptr, &seen);
+}
+
 std::string DosFileSystem::PathForWrite(const Text& dos_path) const {
   return *Locate(dos_path, false);
 }

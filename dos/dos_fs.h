@@ -152,6 +152,7 @@ class DosFileSystem {
   std::string FindExisting(const Text& dos_path, struct stat& seen) const;
   // The same, with nullopt where FindExisting fails with 53.
   std::optional<std::string> FindIfExists(const Text& dos_path) const;
+  std::optional<std::string> FindIfExists(const Text& dos_path, struct stat& seen) const;
   // Host path to create or replace: the existing entry that matches, else
   // the folder's host path plus the upper-case 8.3 name. 76 when the folder
   // is missing; "/dev/null" for the null device.

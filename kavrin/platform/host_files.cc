@@ -58,6 +58,11 @@ size_t ReadSome(int fd, char* buffer, size_t size) {
   }
 }
 
+// Whether the lookup that found an entry told what lstat tells of it: it
+// gives nothing for one listed but not to be looked at, and a folder may be
+// a drive's own, which it stat'ed.
+bool LookedAt(const struct stat& seen) { return seen.st_mode != 0 && !S_ISDIR(seen.st_mode); }
+
 // Up to count bytes from where fd stands, fewer at the end of the file.
 std::string ReadUpTo(int fd, size_t count) {
   std::string bytes(count, '\0');
@@ -182,10 +187,10 @@ void HostFiles::Delete(const Text& dos_path) {
   // Each file to go, with what lstat said of it where that is known.
   std::vector<std::pair<std::string, std::optional<struct stat>>> victims;
   if (dos_path.find_first_of("*?") == Text::npos) {
+    struct stat st {}, target;
     const std::optional<std::string> host =
-        fs_.IsNullDevice(dos_path) ? std::nullopt : fs_.FindIfExists(dos_path);
-    struct stat st, target;
-    if (host && lstat(host->c_str(), &st) == 0) {
+        fs_.IsNullDevice(dos_path) ? std::nullopt : fs_.FindIfExists(dos_path, st);
+    if (host && (LookedAt(st) || lstat(host->c_str(), &st) == 0)) {
       // A link is followed to tell a folder, which is not deleted.
       const bool folder = S_ISLNK(st.st_mode)
                               ? stat(host->c_str(), &target) == 0 && S_ISDIR(target.st_mode)
@@ -221,11 +226,11 @@ FileFacts HostFiles::Examine(const Text& dos_path) {
     facts.exists = true;  // not a plain file
     return facts;
   }
-  const std::optional<std::string> found = fs_.FindIfExists(dos_path);
+  struct stat st {};
+  const std::optional<std::string> found = fs_.FindIfExists(dos_path, st);
   if (!found) return facts;
   const std::string& host = *found;
-  struct stat st;
-  if (lstat(host.c_str(), &st) != 0) {
+  if (!LookedAt(st) && lstat(host.c_str(), &st) != 0) {
     if (errno == ENOENT) return facts;
     ThrowErrno(errno, HostOp::kOpenRead);
   }
