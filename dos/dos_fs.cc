@@ -485,8 +485,8 @@ bool FolderNames::Holds(const Text& name) const {
 // An existing entry, else (for writing) the upper-case 8.3 name to create;
 // seen, when asked for, gets what lstat said of an existing one.
 std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must_exist,
-                                                 const FolderNames* names,
-                                                 struct stat* seen) const {
+                                                 const FolderNames* names, struct stat* seen,
+                                                 bool any_spelling) const {
   const DosPath path = ParseDosPath(dos_path, drives_);
   const std::string folder = HostFolder(path, path.components.empty() ? 0 : path.components.size() - 1);
   if (path.components.empty() || path.null_device) {
@@ -498,13 +498,13 @@ std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must
     }
     return path.components.empty() ? folder : kNullDevice;
   }
-  return EntryIn(folder, path, must_exist, names, seen);
+  return EntryIn(folder, path, must_exist, names, seen, any_spelling);
 }
 
 // The last component's entry in its folder, found through names when given.
 std::optional<std::string> DosFileSystem::EntryIn(const std::string& folder, const DosPath& path,
                                                   bool must_exist, const FolderNames* names,
-                                                  struct stat* seen) const {
+                                                  struct stat* seen, bool any_spelling) const {
   const Text& name = path.components.back();
   const bool utf8 = drives_.utf8_names();
   std::optional<std::string> entry;
@@ -517,7 +517,8 @@ std::optional<std::string> DosFileSystem::EntryIn(const std::string& folder, con
     // A file to write keeps the spelling the host lists, even on a host
     // that finds names without regard to case: there the name found need
     // not be the one listed, so the folder is read, unless it keeps case.
-    if (entry && !must_exist && !FolderKeepsCase(folder)) entry = MatchEntry(folder, name, utf8);
+    if (entry && !must_exist && !any_spelling && !FolderKeepsCase(folder))
+      entry = MatchEntry(folder, name, utf8);
   }
   if (!entry && must_exist) return std::nullopt;
   return JoinHost(folder, entry ? *entry : utf8 ? Cp437NameToHost(name) : name);
@@ -548,6 +549,10 @@ std::optional<std::string> DosFileSystem::FindIfExists(const Text& dos_path,
 
 std::string DosFileSystem::PathForWrite(const Text& dos_path) const {
   return *Locate(dos_path, false);
+}
+
+std::string DosFileSystem::PathToOpen(const Text& dos_path) const {
+  return *Locate(dos_path, false, nullptr, nullptr, true);
 }
 
 std::string DosFileSystem::PathForWrite(const Text& dos_path, const FolderNames& names) const {

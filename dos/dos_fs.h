@@ -159,6 +159,10 @@ class DosFileSystem {
   std::string PathForWrite(const Text& dos_path) const;
   // The same for a file in the folder whose entries names holds.
   std::string PathForWrite(const Text& dos_path, const FolderNames& names) const;
+  // As PathForWrite, for a file opened where it stands and never renamed
+  // over: an existing one keeps the spelling the lookup found it under,
+  // which reaches the same file whatever spelling the folder lists.
+  std::string PathToOpen(const Text& dos_path) const;
   // The same, with the names of its folder put in names, for a file to
   // replace through a temporary file beside it (AtomicFile takes them):
   // the folder is then read at most once for both. names stays empty for
@@ -181,12 +185,13 @@ class DosFileSystem {
  private:
   std::string HostFolder(const DosPath& path, size_t depth, struct stat* folder = nullptr) const;
   // nullopt only when must_exist and the last component is missing.
+  // any_spelling: an existing entry need not be named as the folder lists it.
   std::optional<std::string> Locate(const Text& dos_path, bool must_exist,
                                     const FolderNames* names = nullptr,
-                                    struct stat* seen = nullptr) const;
+                                    struct stat* seen = nullptr, bool any_spelling = false) const;
   std::optional<std::string> EntryIn(const std::string& folder, const DosPath& path,
                                      bool must_exist, const FolderNames* names,
-                                     struct stat* seen) const;
+                                     struct stat* seen, bool any_spelling = false) const;
 
   DriveMap drives_;
 };

@@ -127,9 +127,13 @@ TEST_F(DosFileSystemTest, FindsHostNamesWithoutRegardToCase) {
 }
 
 TEST_F(DosFileSystemTest, WritesTheExistingHostFileElseAnUpperCaseName) {
-  EXPECT_EQ(Fs().PathForWrite("\\WINDOWS\\WIN.COM"), root_.Path("Windows/win.com"));
-  EXPECT_EQ(Fs().PathForWrite("\\windows\\wincom.sav"), root_.Path("Windows/WINCOM.SAV"));
-  EXPECT_EQ(Fs().PathForWrite("\\windows\\LandScape.rle"), root_.Path("Windows/LANDSCAP.RLE"));
+  for (const auto write : {&DosFileSystem::PathForWrite, &DosFileSystem::PathToOpen}) {
+    const DosFileSystem fs = Fs();
+    EXPECT_EQ((fs.*write)("\\WINDOWS\\WIN.COM"), root_.Path("Windows/win.com"));
+    EXPECT_EQ((fs.*write)("\\windows\\wincom.sav"), root_.Path("Windows/WINCOM.SAV"));
+    EXPECT_EQ((fs.*write)("\\windows\\LandScape.rle"), root_.Path("Windows/LANDSCAP.RLE"));
+    EXPECT_EQ((fs.*write)("\\windows\\nul"), "/dev/null");
+  }
 }
 
 // With the folder's names handed back for the temporary file beside it:

@@ -122,7 +122,8 @@ void HostFiles::Open(const Text& dos_path, OpenMode mode, int number) {
   if (number < 1 || number > kMaxFileNumber) ThrowDos(dos::kIllegalFunctionCall);
   if (open_.count(number) != 0) ThrowDos(dos::kFileAlreadyOpen);
   const bool input = mode == OpenMode::kInput;
-  const std::string host = input ? fs_.FindExisting(dos_path) : fs_.PathForWrite(dos_path);
+  // Nothing is renamed over a numbered file: the spelling it is found under will do.
+  const std::string host = input ? fs_.FindExisting(dos_path) : fs_.PathToOpen(dos_path);
   const bool null_device = fs_.IsNullDevice(dos_path);
   // Checked before opening: opening for output would already have emptied
   // the file that is open under another number.
