@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
@@ -399,19 +400,52 @@ DosFileSystem DosFileSystem::FromProcess() {
 // look that found it a folder said of it (the drive's own folder, depth 0,
 // is not looked at). A lookup in the drive's folder that finds nothing
 // looks at it, and one that finds something has shown it is there.
+//
+// Remembered folders are sound for a program of one command line that
+// makes no folders. Another process that renames or removes one while it
+// runs could as well have done so just after a fresh lookup, which this
+// program's next step would then meet in the same way; one it runs and
+// waits for is no such other process, so they are forgotten after it
+// (ForgetFolders). Its own writes
+// make no folder, and no case variant of a listed name (they write under
+// the spelling listed); a link to a folder it deletes leaves a remembered
+// path that no longer leads anywhere, so a name looked up in it is 76, as
+// when the walk finds no folder there.
 std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth,
                                       struct stat* folder) const {
   std::string host = drives_.Root(path.drive);
-  for (size_t i = 0; i < depth; ++i) {
-    struct stat st;
+  std::vector<Text> keys;  // the DOS folders on the way, as folders_ keys them
+  size_t i = 0;
+  struct stat st{};
+  if (remember_) {
+    keys.push_back(Text(1, path.drive));
+    for (size_t k = 0; k < depth; ++k) keys.push_back(keys.back() + "\\" + path.components[k]);
+    for (i = depth; i > 0; --i) {
+      if (const auto found = folders_.find(keys[i]); found != folders_.end()) {
+        std::tie(host, st) = found->second;
+        break;
+      }
+    }
+  }
+  for (; i < depth; ++i) {
     const auto entry = ExistingEntry(host, path.components[i], drives_.utf8_names(), i == 0, st);
     if (!entry) ThrowDos(dos::kPathNotFound);
     host = JoinHost(host, *entry);
     if (S_ISLNK(st.st_mode) && stat(host.c_str(), &st) != 0) ThrowDos(dos::kPathNotFound);
     if (!S_ISDIR(st.st_mode)) ThrowDos(dos::kPathNotFound);
-    if (folder != nullptr) *folder = st;
+    if (remember_) folders_[keys[i + 1]] = {host, st};
   }
+  if (folder != nullptr && depth > 0) *folder = st;
   return host;
+}
+
+struct stat DosFileSystem::DriveFolder(char drive, const std::string& host_folder) const {
+  if (!remember_) return RequireFolder(host_folder, true);
+  const Text key(1, drive);
+  if (const auto found = folders_.find(key); found != folders_.end()) return found->second.second;
+  const struct stat st = RequireFolder(host_folder, true);
+  folders_[key] = {host_folder, st};
+  return st;
 }
 
 FolderNames::FolderNames(const std::string& host_folder, bool utf8_names)
@@ -491,7 +525,7 @@ std::optional<std::string> DosFileSystem::Locate(const Text& dos_path, bool must
   const std::string folder = HostFolder(path, path.components.empty() ? 0 : path.components.size() - 1);
   if (path.components.empty() || path.null_device) {
     struct stat root{};
-    if (path.components.size() <= 1) root = RequireFolder(folder, true);
+    if (path.components.size() <= 1) root = DriveFolder(path.drive, folder);
     if (seen != nullptr) {
       *seen = {};
       if (path.components.empty()) *seen = root;
@@ -569,7 +603,7 @@ std::string DosFileSystem::PathForWrite(const Text& dos_path,
   const size_t depth = path.components.size() - 1;
   struct stat st{};
   const std::string folder = HostFolder(path, depth, &st);
-  if (depth == 0) st = RequireFolder(folder, true);
+  if (depth == 0) st = DriveFolder(path.drive, folder);
   names.emplace(folder, drives_.utf8_names(), static_cast<uint64_t>(st.st_size));
   return *EntryIn(folder, path, false, &*names, nullptr);
 }

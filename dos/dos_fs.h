@@ -182,6 +182,14 @@ class DosFileSystem {
   Text CurrentDirectory() const;
   const DriveMap& drives() const { return drives_; }
 
+  // From now on, the folders found on the way to a name, and each drive's
+  // own folder, are remembered, so that the next path through them does
+  // not look them up again: for a program that lives for one command line
+  // and makes no folders (see HostFolder). ForgetFolders once a program it
+  // started and waited for has ended: that one may have.
+  void RememberFolders() { remember_ = true; }
+  void ForgetFolders() const { folders_.clear(); }
+
  private:
   std::string HostFolder(const DosPath& path, size_t depth, struct stat* folder = nullptr) const;
   // nullopt only when must_exist and the last component is missing.
@@ -193,7 +201,14 @@ class DosFileSystem {
                                      bool must_exist, const FolderNames* names,
                                      struct stat* seen, bool any_spelling = false) const;
 
+  // A drive's own folder, checked as RequireFolder checks it (71).
+  struct stat DriveFolder(char drive, const std::string& host_folder) const;
+
   DriveMap drives_;
+  bool remember_ = false;
+  // Drive letter and DOS folder ("C\WINDOWS\SYSTEM", "C" for the drive's
+  // own) to the host folder and what its lookup said of it.
+  mutable std::map<Text, std::pair<std::string, struct stat>> folders_;
 };
 
 }  // namespace kavrin

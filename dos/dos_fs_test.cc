@@ -247,6 +247,26 @@ TEST(DosFileSystemCaseTest, FirstHostNameInByteOrderWins) {
   EXPECT_EQ(fs.FindExisting("\\rle\\a.rle"), root.Path("RLE/A.RLE"));
 }
 
+// Remembered only when asked for, and for as long as the object lives: a
+// link to a folder, deleted and replaced by a folder of another spelling,
+// which a fresh lookup finds at once; through the remembered path the
+// name is in no folder (76).
+TEST(RememberedFoldersTest, AreLookedUpAgainOnlyWhenNotAskedFor) {
+  TempFolder root;
+  root.Write("real/A", "a");
+  ASSERT_EQ(symlink("real", root.Path("SUB").c_str()), 0);
+  DosFileSystem remembering(DrivesAt(root.path()));
+  remembering.RememberFolders();
+  const DosFileSystem fresh(DrivesAt(root.path()));
+  for (const DosFileSystem* fs : {static_cast<const DosFileSystem*>(&remembering), &fresh})
+    EXPECT_EQ(fs->FindExisting("\\SUB\\A"), root.Path("SUB/A"));
+  ASSERT_EQ(unlink(root.Path("SUB").c_str()), 0);
+  root.Write("sub/A", "b");
+  EXPECT_EQ(fresh.FindExisting("\\SUB\\A"), root.Path("sub/A"));
+  EXPECT_EQ(CodeOf([&] { remembering.FindExisting("\\SUB\\A"); }), 76);
+  EXPECT_EQ(CodeOf([&] { remembering.PathForWrite("\\SUB\\NEW"); }), 76);
+}
+
 // The folder read once gives every name the path the folder read for each
 // name gives, also after files the writer added under names it chose.
 TEST(FolderNamesTest, GivesThePathsOfAFolderReadForEachName) {

@@ -65,6 +65,9 @@ void RunStep(const Step& step, const DosFileSystem& fs,
     WriteLine(err, FileErrorMessage("Run", step.program, e));
     status = 1;
   }
+  // It may have made, renamed or removed folders the line goes through
+  // next, and it has ended before the line goes on.
+  fs.ForgetFolders();
 }
 
 // Every element's command, or nullopt (reported) when one is not found.

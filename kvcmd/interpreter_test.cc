@@ -205,6 +205,31 @@ TEST_F(InterpreterTest, ReadOnlyFilesAndDanglingLinksAreNotWritten) {
   EXPECT_EQ(outside.Read("TARGET"), "new\r\n");
 }
 
+// A line that deletes a link to a folder it went through finds no folder
+// there afterwards, as DOS finds none: "Path not found", not a missing
+// file in a folder still there.
+TEST_F(InterpreterTest, AFolderLinkTheLineDeletesIsLookedUpAgain) {
+  drive_.Write("real/A.TXT", "a");
+  ASSERT_EQ(::symlink(drive_.Path("real").c_str(), drive_.Path("SUB").c_str()), 0);
+  const RunResult r = Kvcmd("TYPE \\SUB\\A.TXT | DEL \\SUB | TYPE \\SUB\\A.TXT");
+  EXPECT_NE(r.err.find("Path not found"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("File not found"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(drive_.Path("SUB")));
+  EXPECT_EQ(drive_.Read("real/A.TXT"), "a");
+}
+
+// A program of the line that renames folders has ended before the next
+// element looks: that one finds the folders as they are now (the new SUB
+// spelt otherwise).
+TEST_F(InterpreterTest, TheElementAfterAProgramSeesTheFoldersItLeft) {
+  AddProgram(tools_, "swap", "mv SUB OLD && mv next sub\n");
+  drive_.Write("SUB/A.TXT", "first");
+  drive_.Write("next/A.TXT", "second");
+  const RunResult r = Kvcmd("TYPE \\SUB\\A.TXT | SWAP | TYPE \\SUB\\A.TXT");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "second");
+}
+
 // Past the file-size limit a write fails, said as what it is: no death by
 // SIGXFSZ with the temporary file left half written.
 TEST_F(InterpreterTest, CopyPastTheFileSizeLimitFailsAndLeavesNoTemporary) {

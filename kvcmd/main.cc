@@ -54,7 +54,9 @@ int InterpreterMain(int argc, char** argv, const DosFileSystem*) {
     text += argv[i];
   }
   try {
-    const DosFileSystem fs = DosFileSystem::FromProcess();
+    // One command line: the folders it goes through are looked up once.
+    DosFileSystem fs = DosFileSystem::FromProcess();
+    fs.RememberFolders();
     const char* path = std::getenv("PATH");
     const ExternalPrograms programs(path ? path : "", environ, {kPrograms, &OwnFile, &fs});
     return Interpreter(fs, programs, {}, Interpreter::LastProgram::kReplace).Run(text);
