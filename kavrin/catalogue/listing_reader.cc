@@ -191,9 +191,8 @@ void ListArchive(const Settings& settings, Services& services) {
 }
 
 void OpenListing(RunState& state, Services& services) {
-  RefuseScratch(services.files, kListingFile);
   const int channel = services.files.FreeFile();
-  services.files.Open(kListingFile, OpenMode::kInput, channel);
+  services.files.OpenScratch(kListingFile, channel);
   state.ListingChannel = channel;
 }
 

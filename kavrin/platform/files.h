@@ -20,6 +20,9 @@ class Files {
   // 55 when the number is in use or the file is already open; opening for
   // input a missing file is 53, a missing folder 76.
   virtual void Open(const Text& dos_path, OpenMode mode, int number) = 0;
+  // Open for input of the run's own scratch file, with ScratchRefusal's 75
+  // first where it refuses what stands there.
+  virtual void OpenScratch(const Text& dos_path, int number);
   // True when no byte is left or the next byte is Ctrl-Z.
   virtual bool AtEnd(int number) = 0;
   // One line: CR ends it (a LF right after is consumed), a lone LF stays,

@@ -118,13 +118,37 @@ bool HostFiles::IsOpen(const std::string& host_path) const {
   return false;
 }
 
-void HostFiles::Open(const Text& dos_path, OpenMode mode, int number) {
+void HostFiles::CheckNumber(int number) const {
   if (number < 1 || number > kMaxFileNumber) ThrowDos(dos::kIllegalFunctionCall);
   if (open_.count(number) != 0) ThrowDos(dos::kFileAlreadyOpen);
+}
+
+void HostFiles::Open(const Text& dos_path, OpenMode mode, int number) {
+  CheckNumber(number);
   const bool input = mode == OpenMode::kInput;
   // Nothing is renamed over a numbered file: the spelling it is found under will do.
   const std::string host = input ? fs_.FindExisting(dos_path) : fs_.PathToOpen(dos_path);
-  const bool null_device = fs_.IsNullDevice(dos_path);
+  OpenFound(host, fs_.IsNullDevice(dos_path), mode, number);
+}
+
+// As Examine, then Open: the refusal comes first, the number's checks and
+// a missing file's 53 after it; the entry the lookup found is the one
+// opened. Whether a replacement could keep its owner is not asked.
+void HostFiles::OpenScratch(const Text& dos_path, int number) {
+  if (fs_.IsNullDevice(dos_path)) ThrowDos(dos::kPathFileAccessError);
+  struct stat st;
+  const std::optional<std::string> found = EntryAt(dos_path, st);
+  if (found) {
+    if (const uint16_t code = ScratchRefusal(FactsOf(*found, st, false))) ThrowDos(code);
+  }
+  CheckNumber(number);
+  if (!found) ThrowDos(dos::kFileNotFound);
+  OpenFound(*found, false, OpenMode::kInput, number);
+}
+
+void HostFiles::OpenFound(const std::string& host, bool null_device, OpenMode mode,
+                          int number) {
+  const bool input = mode == OpenMode::kInput;
   // Checked before opening: opening for output would already have emptied
   // the file that is open under another number.
   if (!null_device && IsOpen(host)) ThrowDos(dos::kFileAlreadyOpen);
@@ -227,14 +251,23 @@ FileFacts HostFiles::Examine(const Text& dos_path) {
     facts.exists = true;  // not a plain file
     return facts;
   }
-  struct stat st {};
+  struct stat st;
+  const std::optional<std::string> found = EntryAt(dos_path, st);
+  return found ? FactsOf(*found, st, true) : facts;
+}
+
+std::optional<std::string> HostFiles::EntryAt(const Text& dos_path, struct stat& st) const {
+  st = {};
   const std::optional<std::string> found = fs_.FindIfExists(dos_path, st);
-  if (!found) return facts;
-  const std::string& host = *found;
-  if (!LookedAt(st) && lstat(host.c_str(), &st) != 0) {
-    if (errno == ENOENT) return facts;
-    ThrowErrno(errno, HostOp::kOpenRead);
-  }
+  if (!found || LookedAt(st)) return found;
+  if (lstat(found->c_str(), &st) == 0) return found;
+  if (errno == ENOENT) return std::nullopt;
+  ThrowErrno(errno, HostOp::kOpenRead);
+}
+
+// From what lstat said of an entry that is there.
+FileFacts HostFiles::FactsOf(const std::string& host, struct stat st, bool with_owner) const {
+  FileFacts facts;
   facts.exists = true;
   if (S_ISLNK(st.st_mode)) {
     facts.link = true;
@@ -246,7 +279,7 @@ FileFacts HostFiles::Examine(const Text& dos_path) {
   facts.plain = S_ISREG(st.st_mode);
   facts.other_names = !S_ISDIR(st.st_mode) && st.st_nlink > 1;  // a folder counts its subfolders
   facts.read_only = IsReadOnly(st.st_mode);
-  facts.owner_kept = CanGiveOwner(st.st_uid, st.st_gid);
+  if (with_owner) facts.owner_kept = CanGiveOwner(st.st_uid, st.st_gid);
   facts.size = static_cast<uint64_t>(st.st_size);
   facts.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return facts;

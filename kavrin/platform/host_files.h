@@ -4,8 +4,11 @@
 // open under another number, whatever name reached it; the null device may
 // be open many times. Reading a number not open for input is 5.
 
+#include <sys/stat.h>
+
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dos/dos_fs.h"
@@ -28,6 +31,8 @@ class HostFiles : public Files {
   // scratch files, so output and append never go through a link (75) and
   // refuse a read-only file, root or not.
   void Open(const Text& dos_path, OpenMode mode, int number) override;
+  // One lookup for the check and the open.
+  void OpenScratch(const Text& dos_path, int number) override;
   bool AtEnd(int number) override;
   Text ReadLine(int number) override;
   void ReadLine(int number, Text& line) override;
@@ -46,6 +51,12 @@ class HostFiles : public Files {
  private:
   struct OpenFile;
   bool IsOpen(const std::string& host_path) const;
+  void CheckNumber(int number) const;
+  void OpenFound(const std::string& host, bool null_device, OpenMode mode, int number);
+  // The entry under a name that is not the null device, with what lstat
+  // says of it; nullopt when nothing stands there.
+  std::optional<std::string> EntryAt(const Text& dos_path, struct stat& st) const;
+  FileFacts FactsOf(const std::string& host, struct stat st, bool with_owner) const;
   LineReader& ReaderOf(int number);
 
   const DosFileSystem& fs_;

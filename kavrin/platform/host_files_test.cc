@@ -119,6 +119,29 @@ TEST_F(HostFilesTest, OpeningFailuresGiveTheirCodes) {
   EXPECT_EQ(CodeOf([&] { files_.Open("TEMP.$$$", OpenMode::kInput, 256); }), 5);
 }
 
+// The run's scratch file is opened only as a plain read-write file of one
+// name; what is refused is refused before the number is looked at.
+TEST_F(HostFilesTest, OpenScratchRefusesWhatIsNoPlainFileOfItsOwn) {
+  root_.MakeFolder("Folder");
+  ASSERT_EQ(mkfifo(root_.Path("pipe").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("temp.$$$", root_.Path("LINK").c_str()), 0);
+  ASSERT_EQ(symlink("GONE", root_.Path("DANGLING").c_str()), 0);
+  ASSERT_EQ(link(root_.Path("temp.$$$").c_str(), root_.Path("SECOND").c_str()), 0);
+  root_.Write("LOCKED", "keep");
+  ASSERT_EQ(chmod(root_.Path("LOCKED").c_str(), 0444), 0);
+  const struct { Text path; int number; int code; } cases[] = {
+      {"MISSING", 1, 53},  {"\\NOWHERE\\TEMP.$$$", 1, 76},
+      {"LINK", 1, 75},     {"DANGLING", 1, 75}, {"SECOND", 1, 75},  {"LOCKED", 1, 75},
+      {"FOLDER", 1, 75},   {"PIPE", 1, 75},     {"NUL", 1, 75},     {"LINK", 0, 75},
+      {"MISSING", 0, 5},   {"\\WINDOWS\\WIN.COM", 256, 5},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CodeOf([&] { files_.OpenScratch(c.path, c.number); }), c.code) << c.path;
+  files_.OpenScratch("\\WINDOWS\\WIN.COM", 1);
+  EXPECT_EQ(files_.ReadLine(1), "WIN");
+  EXPECT_EQ(CodeOf([&] { files_.OpenScratch("\\windows\\win.com", 2); }), 55);
+}
+
 TEST_F(HostFilesTest, OutputEmptiesTheExistingHostFileAndCreatesUpperCase) {
   files_.Open("\\windows\\WIN.COM", OpenMode::kOutput, 1);
   files_.Open("\\WINDOWS\\wincom.sav", OpenMode::kOutput, 2);
