@@ -1,6 +1,7 @@
 #include "dos/startup.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 
@@ -33,9 +34,16 @@ std::vector<std::string> SplitPath(const std::string& path) {
 
 // Every file a program opens must stay off the standard descriptors: were
 // standard output closed, the next file opened would become the console.
+// One poll, which waits for nothing, tells of all three: POLLNVAL marks a
+// descriptor that is not open. Each gap is filled from the lowest up, so
+// the open takes that very number.
 void FillStandardFds() {
-  for (int fd = 0; fd < 3; ++fd)
-    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
+  struct pollfd fds[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const bool polled = ::poll(fds, 3, 0) >= 0;
+  for (int fd = 0; fd < 3; ++fd) {
+    const bool closed = polled ? (fds[fd].revents & POLLNVAL) != 0 : ::fcntl(fd, F_GETFD) < 0;
+    if (closed) ::open("/dev/null", O_RDWR);
+  }
 }
 
 bool HoldsInterpreter(const std::string& folder) {

@@ -145,21 +145,32 @@ TEST(StartProgramTest, SigintIgnoredFirstKeepsTheSettingFoundAtTheStart) {
 // next file it opens become its console; and a reader that went away must
 // show as a failed write, not end the program.
 TEST(StartProgramTest, FillsClosedStandardDescriptorsAndIgnoresSigpipe) {
-  const int code = InChild([] {
-    for (int fd = 0; fd < 3; ++fd) close(fd);
-    signal(SIGPIPE, SIG_DFL);
-    StartProgram(false);
-    for (int fd = 0; fd < 3; ++fd) {
-      const std::string link = "/proc/self/fd/" + std::to_string(fd);
-      std::error_code error;
-      if (std::filesystem::read_symlink(link, error) != "/dev/null") return 10 + fd;
-    }
-    if (open("/dev/null", O_RDONLY) < 3) return 2;
-    struct sigaction pipe_action;
-    sigaction(SIGPIPE, nullptr, &pipe_action);
-    return pipe_action.sa_handler == SIG_IGN ? 0 : 3;
-  });
-  EXPECT_EQ(code, 0);
+  // All three closed, or only the one in the middle: an open one stays as it is.
+  for (const unsigned closed : {0b111u, 0b010u}) {
+    const int code = InChild([closed] {
+      const auto target = [](int fd) {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+      };
+      // Something other than the null device stands at the open ones.
+      int pipe_fds[2];
+      if (pipe(pipe_fds) != 0) return 4;
+      for (int fd = 0; fd < 3; ++fd) {
+        if (closed & (1u << fd)) close(fd);
+        else dup2(pipe_fds[fd == 0 ? 0 : 1], fd);
+      }
+      signal(SIGPIPE, SIG_DFL);
+      StartProgram(false);
+      for (int fd = 0; fd < 3; ++fd) {
+        if ((target(fd) == "/dev/null") != ((closed & (1u << fd)) != 0)) return 10 + fd;
+      }
+      if (open("/dev/null", O_RDONLY) < 3) return 2;
+      struct sigaction pipe_action;
+      sigaction(SIGPIPE, nullptr, &pipe_action);
+      return pipe_action.sa_handler == SIG_IGN ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << closed;
+  }
 }
 
 struct LayoutCase {
