@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
     // it, and what it changed goes back at the end.
     const std::unique_ptr<kavrin::ImageDrive> image =
         kavrin::OpenImageDrive(process_fs, kavrin::InstallationFiles(SettingsOf(tail)));
-    const kavrin::DosFileSystem fs = image ? image->FileSystem(process_fs) : process_fs;
+    // The run makes no folders: each is looked up once until a command has run.
+    kavrin::DosFileSystem fs = image ? image->FileSystem(process_fs) : process_fs;
+    fs.RememberFolders();
     kavrin::HostFiles files(fs);
     kavrin::HostConsole console(STDOUT_FILENO);
     // Without the programs' folder there is no player: the bell stands in.

@@ -124,6 +124,9 @@ CommandEnd HostCommandRunner::Start(const Text& text) {
   if (spawn_error != 0) ThrowErrno(spawn_error, HostOp::kSpawn);
   const int status = WaitForChild(pid).value_or(0);
   WaitForLeftovers();
+  // The command, or what it left running, may have made, renamed or
+  // removed folders the run goes through next.
+  fs_.ForgetFolders();
   return CommandEnd{WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 

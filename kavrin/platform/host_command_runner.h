@@ -21,8 +21,9 @@ class HostCommandRunner : public CommandRunner {
                     bool sigint_ignored_at_start);
 
   // Runs <interpreter> /C text and waits for it and for every process it
-  // left running. 7 when memory is short, 5 for any other failure to
-  // start, a COMSPEC that names nothing included.
+  // left running; then fs forgets the folders it remembers. 7 when memory
+  // is short, 5 for any other failure to start, a COMSPEC that names
+  // nothing included.
   CommandEnd Start(const Text& text) override;
 
   // The host path of the interpreter: COMSPEC as a host path when it begins

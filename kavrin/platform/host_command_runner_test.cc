@@ -98,6 +98,16 @@ TEST_F(HostCommandRunnerTest, PassesSlashCAndTheTextAsTwoArguments) {
   EXPECT_EQ(lines[3], "[copy a b > nul]");
 }
 
+// A folder the command renames is looked up again after it.
+TEST_F(HostCommandRunnerTest, FoldersAreLookedUpAfreshOnceACommandHasRun) {
+  WriteFile("A/F.TXT", "");
+  WriteFile("renamer.sh", "#!/bin/sh\nd=$(dirname \"$RECORD\")\nmv \"$d/A\" \"$d/a\"\n");
+  fs_->RememberFolders();
+  EXPECT_EQ(fs_->FindExisting("\\A\\F.TXT"), (dir_ / "A/F.TXT").string());
+  Runner((dir_ / "renamer.sh").string()).Start("rename");
+  EXPECT_EQ(fs_->FindExisting("\\A\\F.TXT"), (dir_ / "a/F.TXT").string());
+}
+
 TEST_F(HostCommandRunnerTest, CommandOfTheLimitRunsOneOverRunsNothing) {
   FakeConsole console;
   HostCommandRunner runner = Runner(WriteFile("shell.sh", kRecorder).string());
