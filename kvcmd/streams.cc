@@ -10,9 +10,12 @@
 
 namespace kavrin {
 
+// One write: a line reaches a pipe or a file whole, with one call.
 void WriteLine(Output& output, std::string_view line) {
-  output.Write(line);
-  output.Write(kCrLf);
+  std::string whole;
+  whole.reserve(line.size() + kCrLf.size());
+  whole.append(line).append(kCrLf);
+  output.Write(whole);
 }
 
 void FdOutput::Write(std::string_view bytes) {
