@@ -31,8 +31,9 @@ constexpr char kDefaultInterpreter[] = "C:\\COMMAND.COM";
 class SigintIgnoredForSpawn {
  public:
   explicit SigintIgnoredForSpawn(bool wanted) {
+    if (!wanted) return;
     sigaction(SIGINT, nullptr, &saved_);
-    changed_ = wanted && saved_.sa_handler != SIG_IGN;
+    changed_ = saved_.sa_handler != SIG_IGN;
     if (changed_) signal(SIGINT, SIG_IGN);
   }
   ~SigintIgnoredForSpawn() {
@@ -65,22 +66,30 @@ int Spawn(pid_t* pid, const char* path, char* const* argv, char* const* envp,
 // do: it picks the processes it waits for when it starts, and a helper
 // still on its way into its own session would hold it to the helper's end.
 // So it looks again at every child's end, and every 10 ms.
-void WaitForLeftovers() {
+//
+// Whether a process of the group is left; one that has ended is reaped
+// (info.si_pid tells it; 0 when all left are still running).
+bool AnyLeft(pid_t group, siginfo_t& info) {
+  for (;;) {
+    info = {};
+    if (waitid(P_PGID, static_cast<id_t>(group), &info, WEXITED | WNOHANG) == 0) return true;
+    if (errno != EINTR) return false;  // none left in the group
+  }
+}
+
+// A command mostly leaves nothing, which one look tells; SIGCHLD is held
+// off only to wait, and the group looked at again once it is.
+void WaitForLeftovers(pid_t group) {
+  siginfo_t info;
+  if (!AnyLeft(group, info)) return;
   sigset_t child_ended;
   sigemptyset(&child_ended);
   sigaddset(&child_ended, SIGCHLD);
   sigset_t old_mask;
   pthread_sigmask(SIG_BLOCK, &child_ended, &old_mask);
-  const pid_t group = getpgrp();
   constexpr timespec kLookAgain{0, 10'000'000};
-  for (;;) {
-    siginfo_t info{};
-    if (waitid(P_PGID, static_cast<id_t>(group), &info, WEXITED | WNOHANG) != 0) {
-      if (errno == EINTR) continue;
-      break;  // none left in the group
-    }
+  while (AnyLeft(group, info))
     if (info.si_pid == 0) (void)sigtimedwait(&child_ended, nullptr, &kLookAgain);
-  }
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
@@ -123,7 +132,10 @@ CommandEnd HostCommandRunner::Start(const Text& text) {
   const int spawn_error = Spawn(&pid, path.c_str(), argv, Environment(), sigint_ignored_);
   if (spawn_error != 0) ThrowErrno(spawn_error, HostOp::kSpawn);
   const int status = WaitForChild(pid).value_or(0);
-  WaitForLeftovers();
+  // This process never changes its group, and after its own start nobody
+  // else can: it is asked once.
+  if (!group_) group_ = getpgrp();
+  WaitForLeftovers(*group_);
   // The command, or what it left running, may have made, renamed or
   // removed folders the run goes through next.
   fs_.ForgetFolders();

@@ -2,6 +2,8 @@
 // Runs command lines through the host program that stands in for the DOS
 // command interpreter.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -37,6 +39,7 @@ class HostCommandRunner : public CommandRunner {
   bool follows_environ_;
   const DosFileSystem& fs_;
   bool sigint_ignored_;
+  std::optional<pid_t> group_;  // this process's group, once a command has run
 };
 
 // Keeps this process, and what it starts from now on, on the processor it
