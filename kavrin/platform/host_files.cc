@@ -63,14 +63,16 @@ size_t ReadSome(int fd, char* buffer, size_t size) {
 // a drive's own, which it stat'ed.
 bool LookedAt(const struct stat& seen) { return seen.st_mode != 0 && !S_ISDIR(seen.st_mode); }
 
-// Up to count bytes from where fd stands, fewer at the end of the file.
-std::string ReadUpTo(int fd, size_t count) {
+// Up to count bytes of a plain file from offset from, fewer at its end.
+std::string ReadUpTo(int fd, size_t count, uint64_t from) {
   std::string bytes(count, '\0');
   size_t got = 0;
   while (got < count) {
-    const size_t n = ReadSome(fd, bytes.data() + got, count - got);
+    const ssize_t n = pread(fd, bytes.data() + got, count - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno(errno, HostOp::kRead);
     if (n == 0) break;
-    got += n;
+    got += static_cast<size_t>(n);
   }
   bytes.resize(got);
   return bytes;
@@ -297,7 +299,7 @@ uint32_t HostFiles::Crc32(const Text& dos_path) {
 
 std::string HostFiles::ReadStart(const Text& dos_path, size_t count) {
   const UniqueFd fd(OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY, HostOp::kOpenRead));
-  return ReadUpTo(fd.get(), count);
+  return ReadUpTo(fd.get(), count, 0);
 }
 
 std::string HostFiles::ReadEnd(const Text& dos_path, size_t count) {
@@ -305,10 +307,7 @@ std::string HostFiles::ReadEnd(const Text& dos_path, size_t count) {
   const UniqueFd fd(
       OpenPlainFile(fs_.FindExisting(dos_path), O_RDONLY, HostOp::kOpenRead, &st));
   const auto size = static_cast<uint64_t>(st.st_size);
-  if (size > count && lseek(fd.get(), static_cast<off_t>(size - count), SEEK_SET) < 0) {
-    ThrowErrno(errno, HostOp::kRead);
-  }
-  return ReadUpTo(fd.get(), count);
+  return ReadUpTo(fd.get(), count, size > count ? size - count : 0);
 }
 
 }  // namespace kavrin
