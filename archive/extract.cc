@@ -64,15 +64,17 @@ int Extractor::Extract(const ZipReader& archive, const std::vector<Text>& names)
 // The host file for a DOS name in the current directory. The name has no
 // folder part, so the path stays there; a link or a folder under that name
 // is refused rather than written through.
-std::string Extractor::TargetPath(const Text& dos_name) {
+std::string Extractor::TargetPath(const Text& dos_name, std::optional<struct stat>& seen) {
   const Text folder = fs_.CurrentDirectory();
   const Text dos_path = folder + (folder.back() == '\\' ? "" : "\\") + dos_name;
   const FolderNames& names = Folder(dos_name);
   const std::string host =
       Naming("writing", dos_name, [&] { return fs_.PathForWrite(dos_path, names); });
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    throw FileError("writing", dos_name, "not a plain file");
+  seen.reset();
+  if (lstat(host.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) throw FileError("writing", dos_name, "not a plain file");
+    seen = st;
   }
   // The folder's own spelling needs no look at either folder.
   const std::filesystem::path parent = std::filesystem::path(host).parent_path();
@@ -102,9 +104,11 @@ FolderNames& Extractor::Folder(const Text& dos_name) {
 // The file is not synced: the utility deletes it within the run, and what
 // must last (WIN.COM) is synced when it is written.
 void Extractor::ExtractMember(const ZipReader& archive, uint64_t index, const Text& dos_name) {
-  const std::string host = TargetPath(dos_name);
+  // The look that refuses a link there is the replacement's look at the name.
+  std::optional<struct stat> seen;
+  const std::string host = TargetPath(dos_name, seen);
   Naming("writing", dos_name, [&] {
-    AtomicFile out(host, AtomicFile::Durability::kUnsynced, &*folder_names_);
+    AtomicFile out(host, AtomicFile::Durability::kUnsynced, &*folder_names_, seen);
     archive.ReadMember(index, dos_name,
                        [&](const char* data, size_t size) { out.Write(data, size); });
     out.Commit();

@@ -33,7 +33,8 @@ class Extractor {
   // One member; throws FileError, leaving no file behind. The current
   // directory's entries are read once for all the members of one Extract.
   void ExtractMember(const ZipReader& archive, uint64_t index, const Text& dos_name);
-  std::string TargetPath(const Text& dos_name);
+  // The host path, and what its lstat said (nullopt: nothing there).
+  std::string TargetPath(const Text& dos_name, std::optional<struct stat>& seen);
   FolderNames& Folder(const Text& dos_name);
 
   const DosFileSystem& fs_;

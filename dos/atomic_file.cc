@@ -37,11 +37,16 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 // say the same. A link is followed only to a file that exists: through a
 // dangling one the write would create a file wherever it points, so that
 // is 75.
-std::string FollowLinks(std::string path, std::optional<struct stat>& target) {
+// seen, when given, is the first lstat, made by the caller.
+std::string FollowLinks(std::string path, std::optional<struct stat>& target,
+                        const std::optional<struct stat>* seen = nullptr) {
   bool through_link = false;
   for (int i = 0; i < kMaxSymlinks; ++i) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
+    if (i == 0 && seen != nullptr) {
+      if (!*seen) return path;
+      st = **seen;
+    } else if (lstat(path.c_str(), &st) != 0) {
       if (through_link && errno == ENOENT) ThrowDos(dos::kPathFileAccessError);
       return path;
     }
@@ -108,8 +113,19 @@ void TakeOverAttributes(int fd, const std::optional<struct stat>& target) {
 AtomicFile::AtomicFile(const std::string& host_path, Durability durability,
                        const FolderNames* folder)
     : durability_(durability) {
+  Open(host_path, folder, nullptr);
+}
+
+AtomicFile::AtomicFile(const std::string& host_path, Durability durability,
+                       const FolderNames* folder, const std::optional<struct stat>& seen)
+    : durability_(durability) {
+  Open(host_path, folder, &seen);
+}
+
+void AtomicFile::Open(const std::string& host_path, const FolderNames* folder,
+                      const std::optional<struct stat>* seen) {
   std::optional<struct stat> target;
-  target_ = FollowLinks(host_path, target);
+  target_ = FollowLinks(host_path, target, seen);
   if (target && IsReadOnly(target->st_mode)) ThrowDos(dos::kPathFileAccessError);
   const bool same_folder = FolderOf(target_) == FolderOf(host_path);
   fd_ = CreateTemp(FolderOf(target_), same_folder ? folder : nullptr, temp_);

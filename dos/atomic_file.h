@@ -8,6 +8,7 @@
 // file is renamed or removed.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "dos/deferred_signals.h"
@@ -34,6 +35,11 @@ class AtomicFile {
   // another folder.
   explicit AtomicFile(const std::string& host_path, Durability durability = Durability::kSynced,
                       const FolderNames* folder = nullptr);
+  // The same for a caller that has just looked at host_path itself: seen is
+  // what its lstat said (nullopt: nothing there), which stands for the
+  // first look at the name.
+  AtomicFile(const std::string& host_path, Durability durability, const FolderNames* folder,
+             const std::optional<struct stat>& seen);
   ~AtomicFile();  // removes the temporary file unless committed
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -45,6 +51,9 @@ class AtomicFile {
   void Commit();
 
  private:
+  void Open(const std::string& host_path, const FolderNames* folder,
+            const std::optional<struct stat>* seen);
+
   DeferredSignals deferred_;  // first in, last out: outlives the temporary file
   std::string target_;
   std::string temp_;

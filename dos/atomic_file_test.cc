@@ -132,6 +132,32 @@ TEST_F(AtomicFileTest, ReadOnlyTargetIs75) {
   EXPECT_THAT(folder_.Names(), ElementsAre("LINK", "WIN.COM"));
 }
 
+// Given what the caller's own lstat saw, the replacement is the one a fresh
+// look gives: the mode kept, a read-only file refused, a missing one made.
+TEST_F(AtomicFileTest, TakesTheCallersLookForItsOwn) {
+  folder_.Write("KEPT", "old");
+  ASSERT_EQ(chmod(folder_.Path("KEPT").c_str(), 0751), 0);
+  folder_.Write("LOCKED", "old");
+  ASSERT_EQ(chmod(folder_.Path("LOCKED").c_str(), 0444), 0);
+  const auto replace = [&](const char* name) {
+    std::optional<struct stat> seen;
+    if (struct stat st; lstat(folder_.Path(name).c_str(), &st) == 0) seen = st;
+    AtomicFile file(folder_.Path(name), AtomicFile::Durability::kUnsynced, nullptr, seen);
+    file.Write("new", 3);
+    file.Commit();
+  };
+  const mode_t mask = umask(022);
+  replace("KEPT");
+  replace("NEW");
+  umask(mask);
+  EXPECT_EQ(CodeOf([&] { replace("LOCKED"); }), 75);
+  EXPECT_EQ(folder_.Read("KEPT"), "new");
+  EXPECT_EQ(ModeOf(folder_.Path("KEPT")), 0751u);
+  EXPECT_EQ(ModeOf(folder_.Path("NEW")), 0644u);
+  EXPECT_EQ(folder_.Read("LOCKED"), "old");
+  EXPECT_THAT(folder_.Names(), ElementsAre("KEPT", "LOCKED", "NEW"));
+}
+
 // The other name keeps the old bytes: a snapshot made with hard links
 // stays what it was.
 TEST_F(AtomicFileTest, HardLinkedFileIsReplacedUnderThisNameOnly) {
