@@ -17,9 +17,9 @@ void RefuseReadOnly(const std::string& host_path) {
     ThrowDos(dos::kPathFileAccessError);
 }
 
-bool CanGiveOwner(uid_t uid, gid_t gid) {
-  if (geteuid() == 0) return true;
-  if (uid != geteuid()) return false;
+bool CanGiveOwner(uid_t uid, gid_t gid, uid_t euid) {
+  if (euid == 0) return true;
+  if (uid != euid) return false;
   if (gid == getegid()) return true;
   const int count = getgroups(0, nullptr);
   if (count <= 0) return false;

@@ -17,8 +17,9 @@ bool IsReadOnly(mode_t mode);
 // or remove it; replacements go through AtomicFile, which asks the same.
 void RefuseReadOnly(const std::string& host_path);
 
-// Whether this process can make a file it creates belong to uid and gid:
-// root always; any other user only for itself and one of its own groups.
-bool CanGiveOwner(uid_t uid, gid_t gid);
+// Whether this process, whose effective user is euid (as geteuid tells),
+// can make a file it creates belong to uid and gid: root always; any other
+// user only for itself and one of its own groups.
+bool CanGiveOwner(uid_t uid, gid_t gid, uid_t euid);
 
 }  // namespace kavrin

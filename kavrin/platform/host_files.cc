@@ -281,7 +281,11 @@ FileFacts HostFiles::FactsOf(const std::string& host, struct stat st, bool with_
   facts.plain = S_ISREG(st.st_mode);
   facts.other_names = !S_ISDIR(st.st_mode) && st.st_nlink > 1;  // a folder counts its subfolders
   facts.read_only = IsReadOnly(st.st_mode);
-  if (with_owner) facts.owner_kept = CanGiveOwner(st.st_uid, st.st_gid);
+  // The effective user never changes while the utility runs.
+  if (with_owner) {
+    if (!euid_) euid_ = geteuid();
+    facts.owner_kept = CanGiveOwner(st.st_uid, st.st_gid, *euid_);
+  }
   facts.size = static_cast<uint64_t>(st.st_size);
   facts.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return facts;

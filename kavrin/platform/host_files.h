@@ -60,6 +60,7 @@ class HostFiles : public Files {
   LineReader& ReaderOf(int number);
 
   const DosFileSystem& fs_;
+  mutable std::optional<uid_t> euid_;  // asked the first time it is needed
   std::map<int, std::unique_ptr<OpenFile>> open_;
 };
 
