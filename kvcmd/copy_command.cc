@@ -22,12 +22,19 @@ Text LastComponent(const Text& name) {
   return cut == Text::npos ? name : name.substr(cut + 1);
 }
 
+// An existing destination as its lookup's lstat found it.
+struct Seen {
+  std::string host_path;
+  struct stat st;
+};
+
 // What the lookup's lstat said stands for stat, but for a link.
-bool IsFolder(const BuiltinContext& context, const Text& name) {
+bool IsFolder(const BuiltinContext& context, const Text& name, std::optional<Seen>& seen) {
   if (name.back() == '\\' || name.back() == ':') return true;
   try {
     struct stat st;
     const std::string host_path = context.fs.FindExisting(name, st);
+    seen = Seen{host_path, st};
     if (S_ISLNK(st.st_mode) && ::stat(host_path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode);
   } catch (const DosError&) {
@@ -38,12 +45,13 @@ bool IsFolder(const BuiltinContext& context, const Text& name) {
 // DOS's rules for where the copy goes: an omitted destination is the first
 // source for a concatenation (it is appended to) and the current folder
 // otherwise; a folder gets the first source's name.
-Text DestinationName(const CopyArguments& args, const BuiltinContext& context) {
+Text DestinationName(const CopyArguments& args, const BuiltinContext& context,
+                     std::optional<Seen>& seen) {
   const Text& first = args.sources.front().name;
   if (!args.destination_given)
     return args.sources.size() > 1 ? first : LastComponent(first);
   const Text& given = args.destination.name;
-  if (!IsFolder(context, given)) return given;
+  if (!IsFolder(context, given, seen)) return given;
   const char last = given.back();
   return given + (last == '\\' || last == ':' ? "" : "\\") + LastComponent(first);
 }
@@ -88,8 +96,11 @@ bool ReadSources(const std::vector<Source>& sources,
   return true;
 }
 
+// seen, when it is of the file replaced, is the replacement's first look
+// at it: nothing is written between.
 bool CopyInto(const std::vector<Source>& sources, const CopyFile& destination,
-              const Text& name, const BuiltinContext& context) {
+              const Text& name, const std::optional<Seen>& seen,
+              const BuiltinContext& context) {
   bool null_device = false;
   std::string host_path;
   std::optional<FolderNames> names;  // the folder's, read once for the file and the temporary one
@@ -107,8 +118,14 @@ bool CopyInto(const std::vector<Source>& sources, const CopyFile& destination,
   std::unique_ptr<AtomicFile> file;
   if (!Attempt(context, "Create", name,
                [&] {
-                 file = std::make_unique<AtomicFile>(host_path, AtomicFile::Durability::kSynced,
-                                                     names ? &*names : nullptr);
+                 const FolderNames* folder = names ? &*names : nullptr;
+                 if (seen && seen->host_path == host_path && seen->st.st_mode != 0) {
+                   file = std::make_unique<AtomicFile>(host_path, AtomicFile::Durability::kSynced,
+                                                       folder, seen->st);
+                 } else {
+                   file = std::make_unique<AtomicFile>(host_path, AtomicFile::Durability::kSynced,
+                                                       folder);
+                 }
                }))
     return false;
   const auto write = [&](std::string_view bytes) {
@@ -137,9 +154,10 @@ void RunCopy(const Text& tail, const BuiltinContext& context) {
   const auto& args = std::get<CopyArguments>(parsed);
   std::vector<Source> sources;
   sources.reserve(args.sources.size());
-  const bool copied =
-      FindSources(args, context, sources) &&
-      CopyInto(sources, args.destination, DestinationName(args, context), context);
+  std::optional<Seen> seen;
+  const bool copied = FindSources(args, context, sources) &&
+                      CopyInto(sources, args.destination, DestinationName(args, context, seen),
+                               seen, context);
   ReportCount(context, copied ? 1 : 0);
 }
 
