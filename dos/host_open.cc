@@ -38,8 +38,19 @@ bool IsLink(const std::string& host_path) {
 // O_NOFOLLOW says otherwise); a missing one is created with O_EXCL, which
 // never goes through a link: a dangling one is 75 instead of a new file
 // wherever it points. created tells which happened.
+// A caller that expects nothing there (O_EXCL) has it made first, one
+// open less; should something stand there after all, it goes as above,
+// where a link that leads nowhere is told from a file made meanwhile.
 int OpenOrCreate(const std::string& host_path, int flags, HostOp op, bool& created) {
   const int existing = flags & ~(O_CREAT | O_TRUNC | O_EXCL);
+  if ((flags & O_CREAT) && (flags & O_EXCL)) {
+    const int made = open(host_path.c_str(), flags & ~O_TRUNC, 0666);
+    if (made >= 0) {
+      created = true;
+      return made;
+    }
+    if (errno != EEXIST) ThrowOpenFailure(errno, flags, op);
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int fd = open(host_path.c_str(), existing);
     if (fd >= 0 || errno != ENOENT || !(flags & O_CREAT)) {

@@ -5,7 +5,9 @@
 // ever, and /dev/zero would never end). Opened for writing, a read-only
 // file is 75 whoever asks; with O_CREAT a missing file is made under the
 // name itself, never through a dangling link (75), and with O_NOFOLLOW any
-// link is 75. Other failures map as op says.
+// link is 75. O_EXCL with O_CREAT only says that the caller expects no file
+// there: one that is there is opened all the same. Other failures map as
+// op says.
 
 #include <sys/stat.h>
 

@@ -65,7 +65,16 @@ TEST(OpenPlainFileTest, OpensFilesAndTheNullDeviceAndRefusesTheRest) {
                         Case{"LINK", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 75},
                         Case{"LINK", O_RDONLY | O_NOFOLLOW, 75},
                         Case{"DANGLING", O_WRONLY | O_CREAT | O_TRUNC, 75},
-                        Case{"DANGLING", O_RDONLY, 53}}) {
+                        Case{"DANGLING", O_RDONLY, 53},
+                        // Expected missing, but there: as without O_EXCL.
+                        Case{"FILE", O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0},
+                        Case{"LINK", O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0},
+                        Case{"LINK", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 75},
+                        Case{"DANGLING", O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 75},
+                        Case{"LOCKED", O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 75},
+                        Case{"PIPE", O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 75},
+                        Case{"DIR", O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 75},
+                        Case{"NEW2", O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0}}) {
     int fd = -1;
     const HostOp op = (c.flags & O_ACCMODE) == O_RDONLY ? HostOp::kOpenRead : HostOp::kOpenWrite;
     EXPECT_EQ(CodeOf([&] { fd = OpenPlainFile(folder.Path(c.name), c.flags, op); }), c.code)

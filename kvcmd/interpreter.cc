@@ -24,10 +24,15 @@ struct Step {
 UniqueFd OpenRedirection(const DosFileSystem& fs, const Text& name, bool output,
                          bool append, Output& err) {
   try {
+    // A file to write is looked for among the names of its folder, which
+    // then tell whether it is there: a new one is made with one open.
+    std::optional<FolderNames> names;
     const std::string host =
-        output ? fs.PathForWrite(name)
+        output ? fs.PathForWrite(name, names)
                : (fs.IsNullDevice(name) ? "/dev/null" : fs.FindExisting(name));
-    const int flags = output ? O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)
+    const bool missing = names && !names->Holds(host.substr(host.rfind('/') + 1));
+    const int flags = output ? O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) |
+                                   (missing ? O_EXCL : 0)
                              : O_RDONLY;
     return UniqueFd(
         OpenPlainFile(host, flags, output ? HostOp::kOpenWrite : HostOp::kOpenRead));
