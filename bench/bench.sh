@@ -3,7 +3,8 @@
 # user would run instead (bench/peer_rotation.sh; Info-ZIP's zip -z, unzip
 # NAME, unzip -v), side by side in one hyperfine run each, on a disk (not
 # tmpfs, so that every fsync of ours counts). Prints the table of medians,
-# spread and ratios (ours / peer: below 1.0 ours is faster). Not a test.
+# spread and ratios (ours / peer: below 1.0 ours is faster; a rotation of
+# the small archives in five rounds, the median round and the range). Not a test.
 #
 #   bench/bench.sh [--large] [--runs=N]
 #     --large   also the 1 GiB archive (about 2 GiB of scratch space)
@@ -79,8 +80,19 @@ for size in $sizes; do
   # In the drive folder with no shell between, as compare_in: the shell's
   # start, which hyperfine takes out only roughly, is not timed either side.
   r="$work/rot-$size"
-  (unset COMSPEC && export DOSDRIVE_C="$r/ours" && cd "$r/ours" &&
-     compare "rotation-$size" "$bin/kavrin {*}" "$peer $r/peer" -N --prepare sync)
+  # In five rounds, each side by side: the table shows the round whose
+  # ratio is the median, and the range of the five. kavrin keeps a run on
+  # the processor it starts on, so one round measures one processor, and
+  # on a shared host some processors run the same work 20% slower than
+  # others for minutes at a time; the peer's programs spread over all.
+  # The large archives in one round: the disk is still busy after the
+  # peer's copies of them have been synced, which would fall on our next.
+  count=5
+  case $size in 100MiB|1GiB) count=1 ;; esac
+  for round in $(seq "$count"); do
+    (unset COMSPEC && export DOSDRIVE_C="$r/ours" && cd "$r/ours" &&
+       compare "rotation-$size.$round" "$bin/kavrin {*}" "$peer $r/peer" -N --prepare sync)
+  done
   z="$work/zip-$size"
   # Each timed run changes the comment: the one prepared before it differs.
   compare "comment-$size" "cd '$z/ours' && echo NEW.RLE | '$bin/pkzip' -z RLE" \
@@ -125,7 +137,7 @@ peak_peer=$(peak "'$peer' '$work/rot-10000/peer'")
 
 machine="$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(df -T "$work" | awk 'NR==2 {print $2}') at $work"
 python3 - "$work" "$large" "$peak_ours" "$peak_peer" "$machine" <<'PY'
-import json, sys
+import json, os, sys
 work, large, peak_ours, peak_peer, machine = sys.argv[1:]
 sizes = ['1MiB', '8.6MB', '100MiB'] + (['1GiB'] if large else [])
 
@@ -144,9 +156,22 @@ def pair(what, name, goal):
     rows.append((what, ms(o), ms(p), ratio, goal))
     return o['median']
 
+def rounds(what, name, goal):  # the median round, and the range of all
+    found = []
+    while os.path.exists(f'{work}/{name}.{len(found) + 1}.json'):
+        r = load(f'{name}.{len(found) + 1}')
+        found.append((r['ours']['median'] / r['peer']['median'], r))
+    found.sort(key=lambda f: f[0])
+    ratio, r = found[len(found) // 2]
+    spread = '%.2f' % ratio
+    if len(found) > 1:
+        spread += ' (%.2f–%.2f)' % (found[0][0], found[-1][0])
+    rows.append((what, ms(r['ours']), ms(r['peer']), spread, goal))
+    return r['ours']['median']
+
 first = None
 for size in sizes:
-    t = pair(f'full rotation, {size}' + (' / 20 members' if size == '1MiB' else ' / 200 members'),
+    t = rounds(f'full rotation, {size}' + (' / 20 members' if size == '1MiB' else ' / 200 members'),
              f'rotation-{size}', '≤ 0.25' if size == '8.6MB' else ('≤ 0.1' if size in ('100MiB', '1GiB') else ''))
     first = first if first is not None else t
     last = t
