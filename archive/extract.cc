@@ -108,7 +108,7 @@ void Extractor::ExtractMember(const ZipReader& archive, uint64_t index, const Te
   std::optional<struct stat> seen;
   const std::string host = TargetPath(dos_name, seen);
   Naming("writing", dos_name, [&] {
-    AtomicFile out(host, AtomicFile::Durability::kUnsynced, &*folder_names_, seen);
+    AtomicFile out(host, AtomicFile::Durability::kUnsynced, &*folder_names_, &seen);
     archive.ReadMember(index, dos_name,
                        [&](const char* data, size_t size) { out.Write(data, size); });
     out.Commit();

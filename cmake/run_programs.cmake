@@ -22,8 +22,8 @@
 #       set), the functions a rotation runs are laid out first and in the
 #       order it runs them (cmake/rotation.order, made by
 #       bench/function_order.sh): a start then maps a few windows of the
-#       program instead of most of it (page faults a rotation 285 -> 243;
-#       0.23 ms a rotation when the programs were read from disk, 0.14 ms
+#       program instead of most of it (page faults a rotation 285 -> 249;
+#       0.25 ms a rotation when the programs were read from disk, 0.15 ms
 #       when copied into place). A name the file lists that a program lacks
 #       is passed over, so a stale list costs speed, never the build.
 #   kavrin_program_links(TARGET NAME...)

@@ -111,19 +111,8 @@ void TakeOverAttributes(int fd, const std::optional<struct stat>& target) {
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& host_path, Durability durability,
-                       const FolderNames* folder)
+                       const FolderNames* folder, const std::optional<struct stat>* seen)
     : durability_(durability) {
-  Open(host_path, folder, nullptr);
-}
-
-AtomicFile::AtomicFile(const std::string& host_path, Durability durability,
-                       const FolderNames* folder, const std::optional<struct stat>& seen)
-    : durability_(durability) {
-  Open(host_path, folder, &seen);
-}
-
-void AtomicFile::Open(const std::string& host_path, const FolderNames* folder,
-                      const std::optional<struct stat>* seen) {
   std::optional<struct stat> target;
   target_ = FollowLinks(host_path, target, seen);
   if (target && IsReadOnly(target->st_mode)) ThrowDos(dos::kPathFileAccessError);

@@ -33,13 +33,12 @@ class AtomicFile {
   // for many files written there), so that finding a free temporary name
   // does not read the folder again; it is not used where a link leads to
   // another folder.
-  explicit AtomicFile(const std::string& host_path, Durability durability = Durability::kSynced,
-                      const FolderNames* folder = nullptr);
-  // The same for a caller that has just looked at host_path itself: seen is
+  // seen, given by a caller that has just looked at host_path itself, is
   // what its lstat said (nullopt: nothing there), which stands for the
   // first look at the name.
-  AtomicFile(const std::string& host_path, Durability durability, const FolderNames* folder,
-             const std::optional<struct stat>& seen);
+  explicit AtomicFile(const std::string& host_path, Durability durability = Durability::kSynced,
+                      const FolderNames* folder = nullptr,
+                      const std::optional<struct stat>* seen = nullptr);
   ~AtomicFile();  // removes the temporary file unless committed
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -51,9 +50,6 @@ class AtomicFile {
   void Commit();
 
  private:
-  void Open(const std::string& host_path, const FolderNames* folder,
-            const std::optional<struct stat>* seen);
-
   DeferredSignals deferred_;  // first in, last out: outlives the temporary file
   std::string target_;
   std::string temp_;

@@ -142,7 +142,7 @@ TEST_F(AtomicFileTest, TakesTheCallersLookForItsOwn) {
   const auto replace = [&](const char* name) {
     std::optional<struct stat> seen;
     if (struct stat st; lstat(folder_.Path(name).c_str(), &st) == 0) seen = st;
-    AtomicFile file(folder_.Path(name), AtomicFile::Durability::kUnsynced, nullptr, seen);
+    AtomicFile file(folder_.Path(name), AtomicFile::Durability::kUnsynced, nullptr, &seen);
     file.Write("new", 3);
     file.Commit();
   };

@@ -406,11 +406,10 @@ DosFileSystem DosFileSystem::FromProcess() {
 // runs could as well have done so just after a fresh lookup, which this
 // program's next step would then meet in the same way; one it runs and
 // waits for is no such other process, so they are forgotten after it
-// (ForgetFolders). Its own writes
-// make no folder, and no case variant of a listed name (they write under
-// the spelling listed); a link to a folder it deletes leaves a remembered
-// path that no longer leads anywhere, so a name looked up in it is 76, as
-// when the walk finds no folder there.
+// (ForgetFolders). Its own writes make no folder, and no case variant of a
+// listed name (they write under the spelling listed); a link to a folder
+// it deletes leaves a remembered path that no longer leads anywhere, so a
+// name looked up in it is 76, as when the walk finds no folder there.
 std::string DosFileSystem::HostFolder(const DosPath& path, size_t depth,
                                       struct stat* folder) const {
   std::string host = drives_.Root(path.drive);

@@ -118,14 +118,11 @@ bool CopyInto(const std::vector<Source>& sources, const CopyFile& destination,
   std::unique_ptr<AtomicFile> file;
   if (!Attempt(context, "Create", name,
                [&] {
-                 const FolderNames* folder = names ? &*names : nullptr;
-                 if (seen && seen->host_path == host_path && seen->st.st_mode != 0) {
-                   file = std::make_unique<AtomicFile>(host_path, AtomicFile::Durability::kSynced,
-                                                       folder, seen->st);
-                 } else {
-                   file = std::make_unique<AtomicFile>(host_path, AtomicFile::Durability::kSynced,
-                                                       folder);
-                 }
+                 const bool looked = seen && seen->host_path == host_path && seen->st.st_mode != 0;
+                 const std::optional<struct stat> st = looked ? std::optional(seen->st) : std::nullopt;
+                 file = std::make_unique<AtomicFile>(host_path, AtomicFile::Durability::kSynced,
+                                                     names ? &*names : nullptr,
+                                                     looked ? &st : nullptr);
                }))
     return false;
   const auto write = [&](std::string_view bytes) {

@@ -27,16 +27,19 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 
+std::optional<Identity> IdentityOf(int stat_result, const struct stat& st) {
+  if (stat_result != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
 std::optional<Identity> IdentityOf(const std::string& host_path) {
   struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
-  return Identity{st.st_dev, st.st_ino};
+  return IdentityOf(stat(host_path.c_str(), &st), st);
 }
 
 std::optional<Identity> IdentityOf(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return std::nullopt;
-  return Identity{st.st_dev, st.st_ino};
+  return IdentityOf(fstat(fd, &st), st);
 }
 
 // O_NONBLOCK stays until the first read: a file tested, or made and
